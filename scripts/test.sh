@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite: unit and scenario tests on Linux, the
+# scenario tests again with the Windows builds under Wine, everything again
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the DLL's export and
+# import check, and a short run of every fuzz target.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh || exit 1
+jobs=$(nproc)
+export WINEDEBUG=-all
+total_passed=0
+total_failed=0
+status=0
+
+run_suite() {  # name, preset
+  local name=$1 preset=$2 log
+  echo "=== $name"
+  if ! cmake --preset "$preset" >"build/$preset-configure.log" 2>&1; then
+    cat "build/$preset-configure.log"; echo "$name: configure failed"; status=1; total_failed=$((total_failed + 1)); return
+  fi
+  if ! cmake --build --preset "$preset" -j "$jobs" >"build/$preset-build.log" 2>&1; then
+    tail -50 "build/$preset-build.log"; echo "$name: build failed"; status=1; total_failed=$((total_failed + 1)); return
+  fi
+  log="build/$preset-ctest.log"
+  ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$log" | grep -E -v '^ +[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed'
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+  if [ -z "$line" ]; then
+    echo "$name: ctest did not finish"; status=1; total_failed=$((total_failed + 1)); return
+  fi
+  local failed all
+  failed=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+  all=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
+  total_passed=$((total_passed + all - failed))
+  total_failed=$((total_failed + failed))
+  [ "$failed" -eq 0 ] || status=1
+}
+
+mkdir -p build
+# Wine creates its prefix on first use; do it once, before tests run in parallel.
+/usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
+
+run_suite "Linux: unit and scenario tests" default
+run_suite "Windows: scenario tests under Wine, DLL checks" windows
+run_suite "Linux under ASan and UBSan" sanitize
+run_suite "Fuzz targets, briefly" fuzz
+
+echo "total: $total_passed passed, $total_failed failed"
+exit $status

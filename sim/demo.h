@@ -1,0 +1,7 @@
+#pragma once
+#include "transcript.h"
+
+namespace sim {
+// The built-in demo session, run when no scenario is given.
+Json DemoScenario();
+}  // namespace sim

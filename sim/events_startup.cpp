@@ -1,0 +1,149 @@
+// Scenario events of the game's start-up: starting the game (a new process
+// every time) and the files around it.
+#include <cstdio>
+
+#include "capture.h"
+#include "files.h"
+#include "host.h"
+#include "image/build_image.h"
+#include "scenario.h"
+
+namespace sim {
+namespace {
+
+std::string LogFolderIn(const std::string& documents) {
+  return JoinPath(documents, "My Games/Fallout4/F4SE");
+}
+
+std::string Hex8(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08X", value);
+  return text;
+}
+
+DocumentsMode ReadDocumentsMode(const std::string& text) {
+  if (text == "normal") return DocumentsMode::kNormal;
+  if (text == "fail") return DocumentsMode::kFail;
+  if (text == "exact-259") return DocumentsMode::kExact259;
+  if (text == "too-long") return DocumentsMode::kTooLong;
+  throw std::runtime_error("unknown documents mode \"" + text + "\"");
+}
+
+}  // namespace
+
+void StartGame(ScenarioContext& context, const Json& event) {
+  StartConfig config = context.startDefaults;
+  if (event.contains("runtimeVersion"))
+    config.runtimeVersion = static_cast<std::uint32_t>(ReadNumber(event["runtimeVersion"]));
+  if (event.contains("editor")) config.editor = event["editor"].get<bool>();
+  if (event.contains("scaleform")) config.scaleformInterface = event["scaleform"].get<bool>();
+  if (event.contains("messaging")) config.messagingInterface = event["messaging"].get<bool>();
+
+  HostConfig host = context.hostDefaults;
+  if (event.contains("documents")) host.documents = ReadDocumentsMode(event["documents"]);
+  if (event.contains("counter")) {
+    const Json& counter = event["counter"];
+    if (counter.contains("frequency"))
+      host.counterFrequency = static_cast<std::int64_t>(ReadNumber(counter["frequency"]));
+    if (counter.contains("step"))
+      host.counterStep = static_cast<std::int64_t>(ReadNumber(counter["step"]));
+  }
+
+  // A new game process: the previous plugin goes away with its state, the game
+  // image is loaded afresh, files stay.
+  TheLoader().Stop();
+  ++context.starts;
+  Host().config = host;
+  Host().counter = 1000000;
+  Json record{{"start", context.starts}, {"runtimeVersion", Hex8(config.runtimeVersion)}};
+  if (config.editor) record["editor"] = true;
+  if (!config.scaleformInterface) record["scaleform"] = false;
+  if (!config.messagingInterface) record["messaging"] = false;
+  if (event.contains("documents")) record["documents"] = event["documents"];
+  CurrentTranscript().Add(record);
+
+  BuildGameImage(context, event);
+
+  std::string documents = DocumentsFolderFor(host);
+  if (documents.empty()) documents = PlatformDocumentsFolder();
+  context.logFolder = LogFolderIn(documents);
+  WatchLogFolder(context.logFolder);
+  std::vector<std::string> keep;
+  for (auto& [name, blocker] : context.blockedLogs) keep.push_back(name);
+  ResetLogFiles(keep);
+
+  std::string error;
+  if (!TheLoader().Start(context.pluginPath, config, &error))
+    throw std::runtime_error("cannot load the plugin: " + error);
+  AfterLoad(context);
+}
+
+void BlockLog(ScenarioContext& context, const Json& event) {
+  std::string folder = LogFolderIn(PlatformDocumentsFolder());
+  bool asFolder = event.value("as", std::string("open")) == "folder";
+  for (const Json& name : event["files"]) {
+    std::string file = name.get<std::string>();
+    std::string path = JoinPath(folder, file);
+    if (asFolder) {
+      RemoveFile(path);
+      MakeFolders(path);
+      context.blockedLogs[file] = std::make_unique<FileBlocker>();
+    } else {
+      auto blocker = HoldOpenForWriting(path);
+      if (!blocker) throw std::runtime_error("cannot hold " + file + " open");
+      context.blockedLogs[file] = std::move(blocker);
+    }
+    CurrentTranscript().Add(Json{{"blocked", file}, {"as", asFolder ? "folder" : "open"}});
+  }
+}
+
+void UnblockLogs(ScenarioContext& context, const Json&) {
+  for (auto& [name, blocker] : context.blockedLogs) {
+    std::string path = JoinPath(LogFolderIn(PlatformDocumentsFolder()), name);
+    if (IsFolder(path)) RemoveTree(path);
+  }
+  context.blockedLogs.clear();
+  CurrentTranscript().Add(Json{{"unblocked", "logs"}});
+}
+
+void ShowFile(ScenarioContext&, const Json& event) {
+  std::string path = event["path"].get<std::string>();
+  auto text = ReadFile(path);
+  if (!text) {
+    CurrentTranscript().Add(Json{{"file", path}, {"exists", false}});
+    return;
+  }
+  Json lines = Json::array();
+  for (const std::string& line : SplitLines(*text)) lines.push_back(line);
+  CurrentTranscript().Add(Json{{"file", path}, {"lines", lines}});
+}
+
+void WriteFileEvent(ScenarioContext&, const Json& event) {
+  std::string path = event["path"].get<std::string>();
+  std::string eol = event.value("eol", std::string("\r\n"));
+  std::string text;
+  for (const Json& line : event["lines"]) text += line.get<std::string>() + eol;
+  if (!WriteFile(path, text)) throw std::runtime_error("cannot write " + path);
+  CurrentTranscript().Add(Json{{"wrote", path}});
+}
+
+void RemoveFileEvent(ScenarioContext&, const Json& event) {
+  std::string path = event["path"].get<std::string>();
+  if (IsFolder(path))
+    RemoveTree(path);
+  else
+    RemoveFile(path);
+  CurrentTranscript().Add(Json{{"removed", path}});
+}
+
+void MakeFolderEvent(ScenarioContext&, const Json& event) {
+  std::string path = event["path"].get<std::string>();
+  MakeFolders(path);
+  CurrentTranscript().Add(Json{{"made-folder", path}});
+}
+
+void Note(ScenarioContext&, const Json& event) {
+  CurrentTranscript().Add(Json{{"note", event["text"]}});
+}
+
+}  // namespace sim

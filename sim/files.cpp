@@ -1,0 +1,117 @@
+#include "files.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace sim {
+namespace fs = std::filesystem;
+
+char PathSeparator() {
+#ifdef _WIN32
+  return '\\';
+#else
+  return '/';
+#endif
+}
+
+std::string NativePath(const std::string& path) {
+  std::string result = path;
+  for (char& c : result)
+    if (c == '/' || c == '\\') c = PathSeparator();
+  return result;
+}
+
+std::string JoinPath(const std::string& a, const std::string& b) {
+  if (a.empty()) return NativePath(b);
+  std::string result = a;
+  if (result.back() != '/' && result.back() != '\\') result += PathSeparator();
+  return NativePath(result + b);
+}
+
+void MakeFolders(const std::string& path) {
+  std::error_code ec;
+  fs::create_directories(fs::path(NativePath(path)), ec);
+}
+
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(fs::path(NativePath(path)), ec);
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(fs::path(NativePath(path)), ec);
+}
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  std::ifstream in(fs::path(NativePath(path)), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool WriteFile(const std::string& path, const std::string& content) {
+  fs::path p(NativePath(path));
+  std::error_code ec;
+  if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out << content;
+  return static_cast<bool>(out);
+}
+
+void RemoveFile(const std::string& path) {
+  std::error_code ec;
+  fs::remove(fs::path(NativePath(path)), ec);
+}
+
+void RemoveTree(const std::string& path) {
+  std::error_code ec;
+  fs::remove_all(fs::path(NativePath(path)), ec);
+}
+
+std::string MakeTempFolder() {
+  std::error_code ec;
+  fs::path base = fs::temp_directory_path(ec);
+  for (unsigned attempt = 0;; ++attempt) {
+    fs::path candidate =
+        base / ("lanternwick-sim-" + std::to_string(static_cast<unsigned long>(
+                                         fs::file_time_type::clock::now().time_since_epoch().count() %
+                                         1000000007)) +
+                "-" + std::to_string(attempt));
+    if (fs::create_directory(candidate, ec)) return candidate.string();
+    if (attempt > 1000) return {};
+  }
+}
+
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ec;
+  return fs::absolute(fs::path(NativePath(path)), ec).lexically_normal().string();
+}
+
+bool ChangeFolder(const std::string& path) {
+  std::error_code ec;
+  fs::current_path(fs::path(NativePath(path)), ec);
+  return !ec;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    std::size_t stop = end;
+    if (stop > start && text[stop - 1] == '\r') --stop;
+    lines.push_back(text.substr(start, stop - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace sim

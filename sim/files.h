@@ -1,0 +1,28 @@
+#pragma once
+// Small file helpers for both targets.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+char PathSeparator();
+std::string JoinPath(const std::string& a, const std::string& b);
+// `/` and `\` both accepted; turned into the platform's separator.
+std::string NativePath(const std::string& path);
+void MakeFolders(const std::string& path);
+bool FileExists(const std::string& path);
+bool IsFolder(const std::string& path);
+std::optional<std::string> ReadFile(const std::string& path);
+bool WriteFile(const std::string& path, const std::string& content);
+void RemoveFile(const std::string& path);
+void RemoveTree(const std::string& path);
+std::string MakeTempFolder();
+std::string AbsolutePath(const std::string& path);
+bool ChangeFolder(const std::string& path);
+
+// Splits text at LF, dropping one CR before each LF; the last piece only when
+// it is not empty.
+std::vector<std::string> SplitLines(const std::string& text);
+
+}  // namespace sim

@@ -1,0 +1,16 @@
+#include <windows.h>
+#include <shlobj.h>
+
+#include "host.h"
+
+namespace sim {
+
+std::string PlatformDocumentsFolder() {
+  char path[MAX_PATH] = {};
+  if (SHGetFolderPathA(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,
+                       path) < 0)
+    return {};
+  return path;
+}
+
+}  // namespace sim

@@ -1,0 +1,69 @@
+#include <sys/mman.h>
+
+#include <cstring>
+
+#include "image/game_image.h"
+
+namespace sim {
+namespace {
+
+// Where Windows maps a game executable. AddressSanitizer keeps that range for
+// its shadow memory, so the sanitizer build moves the image to a free high
+// address with plenty of unmapped room below it for the trampoline.
+#if defined(__SANITIZE_ADDRESS__) || defined(LW_SANITIZE)
+constexpr std::uintptr_t kImageBase = 0x500000000000ull;
+#else
+constexpr std::uintptr_t kImageBase = 0x140000000ull;
+#endif
+constexpr std::size_t kHeaderSize = 0x1000;
+constexpr std::size_t kAreaSize = 48u << 20;  // code and data
+constexpr std::size_t kCodeSize = 40u << 20;  // SizeOfCode: the scanned part
+constexpr std::uint32_t kLfanew = 0x80;
+
+void WriteU32(unsigned char* at, std::uint32_t value) { std::memcpy(at, &value, 4); }
+void WriteU16(unsigned char* at, std::uint16_t value) { std::memcpy(at, &value, 2); }
+
+void WriteHeaders(unsigned char* base) {
+  std::memset(base, 0, kHeaderSize);
+  base[0] = 'M';
+  base[1] = 'Z';
+  WriteU32(base + 0x3C, kLfanew);
+  unsigned char* nt = base + kLfanew;
+  std::memcpy(nt, "PE\0\0", 4);
+  WriteU16(nt + 4, 0x8664);             // Machine: x64
+  WriteU16(nt + 6, 2);                  // sections: code and data
+  WriteU16(nt + 20, 0xF0);              // SizeOfOptionalHeader
+  WriteU16(nt + 24, 0x20B);             // PE32+
+  WriteU32(nt + 0x1C, kCodeSize);       // SizeOfCode
+  WriteU32(nt + 0x2C, kHeaderSize);     // BaseOfCode
+  WriteU32(nt + 0x50, kHeaderSize + kAreaSize);  // SizeOfImage
+  WriteU32(nt + 0x54, kHeaderSize);     // SizeOfHeaders
+}
+
+}  // namespace
+
+bool MapGameImage(GameImage* image, std::string* error) {
+  void* want = reinterpret_cast<void*>(kImageBase);
+  std::size_t total = kHeaderSize + kAreaSize;
+  void* got = mmap(want, total, PROT_READ | PROT_WRITE | PROT_EXEC,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  if (got == MAP_FAILED || got != want) {
+    if (got != MAP_FAILED) munmap(got, total);
+    *error = "cannot map the game image at its base address";
+    return false;
+  }
+  auto base = static_cast<unsigned char*>(got);
+  WriteHeaders(base);
+  image->base = kImageBase;
+  image->area = base + kHeaderSize;
+  image->areaSize = kAreaSize;
+  image->scanEnd = kImageBase + kCodeSize;
+  return true;
+}
+
+bool SetAreaReadable(const GameImage& image, bool readable) {
+  int prot = readable ? PROT_READ | PROT_WRITE | PROT_EXEC : PROT_NONE;
+  return mprotect(image.area, image.areaSize, prot) == 0;
+}
+
+}  // namespace sim

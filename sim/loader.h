@@ -1,0 +1,48 @@
+#pragma once
+// The F4SE plugin loader: builds its records, loads the plugin module, calls
+// the query and (only when it answered true) the load, and keeps what the
+// plugin registers.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "f4se_records.h"
+#include "module.h"
+
+namespace sim {
+
+struct StartConfig {
+  std::uint32_t runtimeVersion = 0x010A03D8;  // 1.10.984
+  bool editor = false;
+  bool scaleformInterface = true;
+  bool messagingInterface = true;
+};
+
+struct Registrations {
+  std::vector<std::pair<std::string, ScaleformCallback>> scaleform;
+  std::vector<std::pair<std::string, MessageListener>> listeners;  // sender, callback
+};
+
+class Loader {
+ public:
+  // Unloads the previous module, loads a fresh one and runs the query and load.
+  // Answers false when the module could not be loaded at all.
+  bool Start(const std::string& pluginPath, const StartConfig& config, std::string* error);
+  void Stop();
+
+  const StartConfig& Config() const { return config_; }
+  Registrations& Registered() { return registered_; }
+  bool QueryAnswered() const { return queryAnswer_; }
+  bool LoadAnswered() const { return loadAnswer_; }
+
+ private:
+  PluginModule module_;
+  StartConfig config_;
+  Registrations registered_;
+  bool queryAnswer_ = false;
+  bool loadAnswer_ = false;
+};
+
+Loader& TheLoader();
+
+}  // namespace sim

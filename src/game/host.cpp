@@ -1,0 +1,10 @@
+#include "game/host.h"
+
+namespace lw::game {
+
+HostState& Host() {
+  static HostState state;
+  return state;
+}
+
+}  // namespace lw::game
