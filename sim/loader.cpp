@@ -31,9 +31,12 @@ MessagingInterfaceRecord g_messaging{1, &RegisterListener};
 
 void* SIM_GAMECALL QueryInterface(std::uint32_t id) {
   const StartConfig& config = TheLoader().Config();
-  if (id == kInterfaceScaleform) return config.scaleformInterface ? &g_scaleform : nullptr;
-  if (id == kInterfaceMessaging) return config.messagingInterface ? &g_messaging : nullptr;
-  return nullptr;
+  void* answer = nullptr;
+  if (id == kInterfaceScaleform && config.scaleformInterface) answer = &g_scaleform;
+  if (id == kInterfaceMessaging && config.messagingInterface) answer = &g_messaging;
+  DrainOutput();
+  CurrentTranscript().Add(Json{{"f4se", "QueryInterface"}, {"id", id}, {"answer", answer != nullptr}});
+  return answer;
 }
 
 std::uint32_t SIM_GAMECALL GetPluginHandle() { return kPluginHandle; }
