@@ -1,4 +1,6 @@
 // The services the plugin's POSIX platform layer asks the host process for.
+// (PlatformDocumentsFolder below also keeps this file linked in from the
+// static library: the symbols are only ever looked up by name.)
 #include <cstddef>
 #include <cstdint>
 
