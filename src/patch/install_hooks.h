@@ -1,0 +1,15 @@
+#pragma once
+// The load step that patches the game: settings first, then the trampoline,
+// then the five hook sites in order.
+namespace lw::patch {
+
+class BranchTrampoline;
+
+// Throws lw::address::no_result_exception when a hook site can't be found;
+// the hooks before it stay installed. Returns with no hook installed when
+// the trampoline can't be created.
+void InstallHooks();
+// The same with a given trampoline in place of the plugin's own.
+void InstallHooks(BranchTrampoline& trampoline);
+
+}  // namespace lw::patch

@@ -1,0 +1,77 @@
+#include "settings/settings.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "plugin/log.h"
+#include "settings/float_text.h"
+
+namespace lw::settings {
+
+constinit SettingsRecord g_settings;
+
+namespace {
+
+constexpr std::uint32_t kTextBufferSize = 260;
+
+bool ReadBool(const char* key) {
+  return platform::ProfileReadInt(kSettingsSection, key, 1, kSettingsPath) != 0;
+}
+
+std::int32_t ReadInt(const char* key, int defaultValue) {
+  // The profile call answers the value's 32 bits unsigned; the record is signed.
+  return static_cast<std::int32_t>(
+      platform::ProfileReadInt(kSettingsSection, key, defaultValue, kSettingsPath));
+}
+
+// Reads one scale key into field; false (and one log line) when its text
+// does not convert.
+bool ReadScale(const char* key, const char* defaultText, char (&buffer)[kTextBufferSize],
+               SharedField<float>& field) {
+  buffer[0] = '\0';
+  platform::ProfileReadString(kSettingsSection, key, defaultText, buffer, kTextBufferSize,
+                              kSettingsPath);
+  buffer[kTextBufferSize - 1] = '\0';
+  float value = 0.0f;
+  FloatTextResult result = TextToFloat(buffer, std::strlen(buffer), &value);
+  if (result != FloatTextResult::kOk) {
+    LogMessage("settings: %s: %s", key, FloatTextMessage(result));
+    return false;
+  }
+  field = value;
+  return true;
+}
+
+}  // namespace
+
+bool LoadSettings() noexcept {
+  SettingsRecord& s = g_settings;
+  s.bShowCrosshair = ReadBool("bShowCrosshair");
+  s.bSpecialItemIconVisible = ReadBool("bSpecialItemIconVisible");
+  s.bCrosshairItemCardVisible = ReadBool("bCrosshairItemCardVisible");
+  s.bQuickContainerItemCardVisible = ReadBool("bQuickContainerItemCardVisible");
+  s.bBriefItemInfoWidgetVisible = ReadBool("bBriefItemInfoWidgetVisible");
+  s.iQuickUseHotkey = ReadInt("iQuickUseHotkey", 0);
+  s.iCrosshairItemCardCoordX = ReadInt("iCrosshairItemCardCoordX", 640);
+  s.iCrosshairItemCardCoordY = ReadInt("iCrosshairItemCardCoordY", 320);
+  s.iQuickContainerItemCardCoordX = ReadInt("iQuickContainerItemCardCoordX", 640);
+  s.iBriefItemInfoWidgetCoordX = ReadInt("iBriefItemInfoWidgetCoordX", 640);
+  s.iBriefItemInfoWidgetCoordY = ReadInt("iBriefItemInfoWidgetCoordY", 320);
+
+  char buffer[kTextBufferSize];
+  return ReadScale("fCrosshairItemCardScale", "0.7", buffer, s.fCrosshairItemCardScale) &&
+         ReadScale("fQuickContainerItemCardScale", "0.7", buffer, s.fQuickContainerItemCardScale) &&
+         ReadScale("fBriefItemInfoWidgetScale", "1.0", buffer, s.fBriefItemInfoWidgetScale);
+}
+
+void WriteQuickUseHotkey(std::int32_t hotkey) noexcept {
+  if (platform::FileAttributes(kSettingsFolder) == platform::kInvalidFileAttributes) return;
+  char text[16];
+  auto [end, error] = std::to_chars(text, text + sizeof text - 1, hotkey);
+  if (error != std::errc()) return;  // cannot happen: 11 characters at most
+  *end = '\0';
+  platform::ProfileWriteString(kSettingsSection, "iQuickUseHotkey", text, kSettingsPath);
+}
+
+}  // namespace lw::settings

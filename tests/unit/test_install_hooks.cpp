@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "events/quick_container_hook.h"
+#include "events/quick_use_hooks.h"
+#include "game/abi.h"
+#include "patch/install_hooks.h"
+#include "patch/memory_ops.h"
+#include "patch/trampoline.h"
+#include "settings/mcm_keybind_hooks.h"
+#include "settings/settings.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+// An address space with no free byte below the image.
+class FullAddressSpace : public lw::patch::MemoryOps {
+ public:
+  int queries = 0;
+  std::uintptr_t ImageBase() override { return 0x140000000; }
+  bool QueryRegion(std::uintptr_t, lw::platform::RegionInfo* info) override {
+    ++queries;
+    *info = {0x10000, 0x140000000 - 0x10000, lw::platform::kMemCommit};
+    return true;
+  }
+  void* AllocateAt(std::uintptr_t, std::size_t) override {
+    ADD_FAILURE() << "nothing is free";
+    return nullptr;
+  }
+  void Release(void*, std::size_t) override {}
+  bool Protect(std::uintptr_t, std::size_t, std::uint32_t, std::uint32_t*) override {
+    ADD_FAILURE() << "no hook may be installed";
+    return false;
+  }
+  std::uint32_t LastError() override { return 0; }
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(InstallHooks, WithoutTrampolineReadsSettingsThenStopsBeforeAnyHook) {
+  const fs::path previous = fs::current_path();
+  std::string pattern = (fs::temp_directory_path() / "lw-install-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  fs::current_path(pattern);
+  fs::create_directories("Data/MCM/Settings");
+  // The scale fails to convert: the read says so, and the install goes on.
+  std::ofstream("Data/MCM/Settings/Lanternwick.ini")
+      << "[Settings]\niQuickUseHotkey=57\nfCrosshairItemCardScale=x\n";
+
+  FullAddressSpace space;
+  lw::patch::BranchTrampoline trampoline(space);
+  lw::settings::Settings().iQuickUseHotkey = 0;
+  testing::internal::CaptureStdout();
+  // Any hook site resolution would scan an image that is not there and throw.
+  EXPECT_NO_THROW(lw::patch::InstallHooks(trampoline));
+  std::vector<std::string> log = Lines(testing::internal::GetCapturedStdout());
+
+  EXPECT_EQ(lw::settings::Settings().iQuickUseHotkey, 57);
+  EXPECT_EQ(space.queries, 1);
+  EXPECT_EQ(trampoline.m_base, nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "settings: fCrosshairItemCardScale: invalid stof argument",
+                     "couldn't allocate trampoline, no free space before image",
+                     "couldn't create branch trampoline. this is fatal. skipping remainder of "
+                     "init process.",
+                 }));
+  EXPECT_EQ(lw::events::g_quickContainerSelectionPrevious.Address(), 0u);
+  EXPECT_EQ(lw::events::g_quickUseShouldHandleEventPrevious.Address(), 0u);
+  EXPECT_EQ(lw::events::g_quickUseOnButtonEventPrevious.Address(), 0u);
+  EXPECT_EQ(lw::settings::g_createFunctionPrevious.Address(), 0u);
+  EXPECT_FALSE(fs::exists("Data/F4SE"));  // no resolution, so no address cache written
+
+  fs::current_path(previous);
+  fs::remove_all(pattern);
+}
+
+// The replaced game functions, standing in for the game's.
+struct Seen {
+  void* args[4] = {};
+  int calls = 0;
+};
+Seen g_seen;
+
+std::uint64_t LW_GAMECALL GameSelection(void* element) {
+  g_seen = {{element}, g_seen.calls + 1};
+  return 0x1122334455667788;
+}
+bool LW_GAMECALL GameShouldHandle(void* handler, void* event) {
+  g_seen = {{handler, event}, g_seen.calls + 1};
+  return true;
+}
+void* LW_GAMECALL GameCreateFunction(void* root, void* out, void* handler, void* userData) {
+  g_seen = {{root, out, handler, userData}, g_seen.calls + 1};
+  return out;
+}
+
+template <class Fn>
+std::uintptr_t AddressOf(Fn* function) {
+  return reinterpret_cast<std::uintptr_t>(function);
+}
+
+// Objects the hooks may read fields of: zero everywhere, so no hook finds a
+// reason to do more than pass the call on.
+struct alignas(16) Blank {
+  unsigned char bytes[0x800] = {};
+};
+
+TEST(HookHandlers, CallTheReplacedGameFunctionWithTheSameArgumentsAndAnswerItsResult) {
+  Blank element, handler, root, out;
+  lw::events::g_quickContainerSelectionPrevious.Set(AddressOf(&GameSelection), 0);
+  lw::events::g_quickUseShouldHandleEventPrevious.Set(AddressOf(&GameShouldHandle));
+  lw::settings::g_createFunctionPrevious.Set(AddressOf(&GameCreateFunction));
+
+  g_seen = {};
+  EXPECT_EQ(lw::events::QuickContainerSelectionHook(&element), 0x1122334455667788u);
+  EXPECT_EQ(g_seen.calls, 1);
+  EXPECT_EQ(g_seen.args[0], &element);
+
+  // The game accepting the event is the answer, whatever the plugin thinks of it.
+  Blank event;
+  g_seen = {};
+  EXPECT_TRUE(lw::events::QuickUseShouldHandleEventHook(&handler, &event));
+  EXPECT_EQ(g_seen.calls, 1);
+  EXPECT_EQ(g_seen.args[0], &handler);
+  EXPECT_EQ(g_seen.args[1], &event);
+
+  // No handler: nothing to look at, only the game's function runs.
+  g_seen = {};
+  int userData = 0;
+  EXPECT_EQ(lw::settings::CreateFunctionHook(&root, &out, nullptr, &userData), &out);
+  EXPECT_EQ(g_seen.calls, 1);
+  const void* expected[4] = {&root, &out, nullptr, &userData};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(g_seen.args[i], expected[i]) << i;
+
+  lw::events::g_quickContainerSelectionPrevious.Set(0, 0);
+  lw::events::g_quickUseShouldHandleEventPrevious.Set(0);
+  lw::settings::g_createFunctionPrevious.Set(0);
+}
+
+}  // namespace
