@@ -62,6 +62,9 @@ void StartGame(ScenarioContext& context, const Json& event) {
   if (event.contains("documents")) record["documents"] = event["documents"];
   CurrentTranscript().Add(record);
 
+  // F4SE keeps its plugins in the game's Data\F4SE\Plugins: the folder of an
+  // installed plugin always exists.
+  MakeFolders(JoinPath(context.gameDir, "Data/F4SE/Plugins"));
   BuildGameImage(context, event);
 
   std::string documents = DocumentsFolderFor(host);
