@@ -1,0 +1,63 @@
+#include "address/cache_key.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace lw::address {
+namespace {
+
+constexpr std::uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ull;
+constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
+
+std::uint64_t Fnv1a(std::uint64_t h, const std::string& text) {
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= kFnvPrime;
+  }
+  return h;
+}
+
+}  // namespace
+
+std::int32_t PackNumbers(std::int32_t offset, std::int32_t displacementOffset,
+                         std::int32_t instructionLength) {
+  // Unsigned, so that large offsets wrap instead of overflowing.
+  std::uint32_t packed = static_cast<std::uint32_t>(offset) * 4u;
+  packed |= static_cast<std::uint32_t>(displacementOffset) & 0xFFu;
+  packed *= 4u;
+  packed |= static_cast<std::uint32_t>(instructionLength) & 0xFFu;
+  return static_cast<std::int32_t>(packed);
+}
+
+std::uint64_t PatternKeyHash(const char* pattern, std::int32_t packed) {
+  std::string text = pattern ? pattern : "";
+  text += '_';
+  text += std::to_string(packed);
+  return Fnv1a(kFnvOffsetBasis, text);
+}
+
+std::string CacheKey(const char* name, const char* pattern, std::int32_t offset,
+                     std::int32_t displacementOffset, std::int32_t instructionLength) {
+  if (name) return name;
+  if (!pattern) return {};
+  std::uint64_t h =
+      PatternKeyHash(pattern, PackNumbers(offset, displacementOffset, instructionLength));
+  char key[4 + 16 + 1];
+  std::snprintf(key, sizeof key, "SIG_%016" PRIX64, h);
+  return key;
+}
+
+std::string CacheValue(std::uintptr_t address, std::uintptr_t imageBase) {
+  auto difference = static_cast<std::uint32_t>(address) - static_cast<std::uint32_t>(imageBase);
+  char value[2 + 8 + 1];
+  std::snprintf(value, sizeof value, "0x%08" PRIX32, difference);
+  return value;
+}
+
+std::string CacheSection(std::uint32_t runtimeVersion) {
+  char section[8 + 1];
+  std::snprintf(section, sizeof section, "%08" PRIX32, runtimeVersion);
+  return section;
+}
+
+}  // namespace lw::address

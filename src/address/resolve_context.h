@@ -1,0 +1,33 @@
+#pragma once
+// What one resolution works against. The plugin has one such context for the
+// whole process (its image, its cache file, its memo); tests and benchmarks
+// make their own, so that each can use its own image, file and memo.
+#include <cstdint>
+
+#include "address/pattern.h"
+#include "address/resolver.h"
+#include "address/scan.h"
+
+namespace lw::address {
+
+struct ResolverContext {
+  std::uintptr_t imageBase = 0;
+  std::uint32_t runtimeVersion = 0;
+  const char* cachePath = nullptr;  // null: no cache file is read or written
+  const char* section = nullptr;    // the cache file's section
+  SignatureMatchMemo* memo = nullptr;
+  const ScanRegion* region = nullptr;  // null: the game image
+  ScanMethod method = ScanMethod::kFast;
+};
+
+// The plugin's own: the game image base, the runtime version, the path
+// ".\Data\F4SE\Plugins\<plugin name>.mem" (none while the plugin has no name)
+// and the process memo. Built on first use and kept.
+const ResolverContext& ProcessResolverContext();
+
+// ResolveAddress against a given context.
+std::uintptr_t ResolveAddressIn(const ResolverContext& context, const char* name,
+                                KnownOffsets known, const char* pattern, std::int32_t offset,
+                                std::int32_t displacementOffset, std::int32_t instructionLength);
+
+}  // namespace lw::address
