@@ -13,6 +13,7 @@
 #include "plugin/identity.h"
 #include "patch/install_hooks.h"
 #include "plugin/log.h"
+#include "widget/scaleform_callback.h"
 
 namespace lw::plugin {
 namespace {
@@ -140,6 +141,9 @@ bool Load() {
     // Not a missing signature (out of memory, say): fail the load quietly.
     LogMessage("load failed: %s", e.what());
     return false;
+  }
+  if (game::Host().scaleform) {
+    game::Host().scaleform->Register(kPluginName, &widget::ScaleformCallback);
   }
   return true;
 }
