@@ -1,6 +1,7 @@
 // Every scenario event, by the name scenarios give it in "do".
 #include <cstring>
 
+#include "events_scaleform.h"
 #include "scenario.h"
 
 namespace sim {
@@ -13,6 +14,14 @@ void WriteFileEvent(ScenarioContext&, const Json&);
 void RemoveFileEvent(ScenarioContext&, const Json&);
 void MakeFolderEvent(ScenarioContext&, const Json&);
 void Note(ScenarioContext&, const Json&);
+void ShowCache(ScenarioContext&, const Json&);
+void SetCacheLineEvent(ScenarioContext&, const Json&);
+void RemoveCacheLineEvent(ScenarioContext&, const Json&);
+void RolloverEvent(ScenarioContext&, const Json&);
+void WorldEvent(ScenarioContext&, const Json&);
+void LookAt(ScenarioContext&, const Json&);
+void LookAway(ScenarioContext&, const Json&);
+void WorldSelfCheck(ScenarioContext&, const Json&);
 
 namespace {
 struct EventEntry {
@@ -29,6 +38,23 @@ constexpr EventEntry kEvents[] = {
     {"remove-file", &RemoveFileEvent},
     {"make-folder", &MakeFolderEvent},
     {"note", &Note},
+    {"show-cache", &ShowCache},
+    {"set-cache-line", &SetCacheLineEvent},
+    {"remove-cache-line", &RemoveCacheLineEvent},
+    {"rollover", &RolloverEvent},
+    {"world", &WorldEvent},
+    {"look-at", &LookAt},
+    {"look-away", &LookAway},
+    {"world-self-check", &WorldSelfCheck},
+    {"offer-movie", &OfferMovie},
+    {"open-menu", &OpenMenu},
+    {"close-menu", &CloseMenu},
+    {"call-native", &CallNative},
+    {"power-armor", &PowerArmor},
+    {"player", &PlayerEvent},
+    {"ui", &UiEvent},
+    {"edit-settings", &EditSettings},
+    {"scaleform-self-check", &ScaleformSelfCheck},
 };
 }  // namespace
 

@@ -1,14 +1,115 @@
 #include "image/build_image.h"
 
 #include <cstring>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/signatures.h"
+#include "image/image_layout.h"
+#include "image/plant.h"
+#include "image/prove.h"
 
 namespace sim {
+namespace {
 
-void BuildGameImage(ScenarioContext& context, const Json&) {
-  // Until the game's code is planted the area holds breakpoints only.
-  std::memset(context.image.area, 0xCC, context.image.areaSize);
+constexpr std::uint64_t kSeed = 0x4C616E7465726E57ull;
+constexpr int kPlantings = 4;
+
+// The image is planted and proven once per process and set of rows left out;
+// every later start restores that pristine copy, since each start patches it.
+// Where things lie depends on the seed alone (but for the sites inside the
+// rollover update, whose code changes when one is left out), so cached
+// addresses stay right when only what is left out changes.
+struct Pristine {
+  bool built = false;
+  std::vector<bool> missing;
+  std::vector<unsigned char> code;
+  std::vector<unsigned char> data;
+  ImageLayout layout;
+};
+
+Pristine& ThePristine() {
+  static Pristine pristine;
+  return pristine;
 }
 
-void AfterLoad(ScenarioContext&) {}
+std::vector<bool> ReadMissing(const Json& startEvent) {
+  std::vector<bool> missing(kSignatureRowCount, false);
+  if (!startEvent.contains("missing")) return missing;
+  const Json& names = startEvent["missing"];
+  if (!names.is_array()) throw std::runtime_error("\"missing\" must be a list of row names");
+  for (const Json& name : names) {
+    if (!name.is_string()) throw std::runtime_error("\"missing\" must be a list of row names");
+    const SignatureRow* row = FindRowByScenarioName(name.get<std::string>());
+    if (!row) throw std::runtime_error("no signature row " + name.dump());
+    if (!row->pattern)
+      throw std::runtime_error(name.dump() + " has no pattern of its own to leave out");
+    for (std::size_t i = 0; i < kSignatureRowCount; ++i)
+      if (&SignatureRowAt(i) == row) missing[i] = true;
+  }
+  return missing;
+}
+
+void Plant(const GameImage& image, const std::vector<bool>& missing) {
+  std::string why;
+  for (int attempt = 0; attempt < kPlantings; ++attempt) {
+    std::uint64_t seed = kSeed + static_cast<std::uint64_t>(attempt);
+    PlantedImage planted = PlantImage(image, missing, seed);
+    ProofOutcome outcome = ProveFirstMatches(image, planted, seed, &why);
+    if (outcome == ProofOutcome::kImpossible) break;
+    if (outcome == ProofOutcome::kProven) {
+      Pristine& pristine = ThePristine();
+      pristine.built = true;
+      pristine.missing = missing;
+      pristine.code.assign(image.area, image.area + image.codeSize);
+      pristine.data.assign(image.data, image.data + image.dataSize);
+      pristine.layout = std::move(planted.layout);
+      return;
+    }
+  }
+  throw std::runtime_error(
+      "cannot build a game image in which the plugin finds what was planted: " + why);
+}
+
+}  // namespace
+
+void BuildGameImage(ScenarioContext& context, const Json& startEvent) {
+  const GameImage& image = context.image;
+  std::vector<bool> missing = ReadMissing(startEvent);
+  bool unreadable = startEvent.value("codeUnreadable", false);
+
+  if (!SetCodeReadable(image, true)) throw std::runtime_error("cannot write the game's code");
+  Pristine& pristine = ThePristine();
+  if (!pristine.built || pristine.missing != missing) {
+    Plant(image, missing);
+  } else {
+    std::memcpy(image.area, pristine.code.data(), pristine.code.size());
+    std::memcpy(image.data, pristine.data.data(), pristine.data.size());
+  }
+  SetCurrentImageLayout(pristine.layout);
+
+  if (unreadable) {
+    if (!SetCodeReadable(image, false))
+      throw std::runtime_error("cannot make the game's code unreadable");
+  }
+}
+
+void AfterLoad(ScenarioContext& context) {
+  const GameImage& image = context.image;
+  // Also after the plugin's own protection changes: the game's code is
+  // written here once more.
+  if (!SetCodeReadable(image, true)) throw std::runtime_error("cannot write the game's code");
+  // The game starts running: its functions are reached through jumps to the
+  // simulator's implementations. The load never reads code bytes after this.
+  for (const FunctionStart& start : CurrentImageLayout().functionStarts) {
+    auto* at = reinterpret_cast<unsigned char*>(start.at);
+    const unsigned char jump[6] = {0xFF, 0x25, 0, 0, 0, 0};
+    std::memcpy(at, jump, sizeof jump);
+    auto target = reinterpret_cast<std::uintptr_t>(start.implementation);
+    std::memcpy(at + sizeof jump, &target, sizeof target);
+  }
+}
 
 }  // namespace sim

@@ -14,9 +14,17 @@ struct GameImage {
   unsigned char* area = nullptr;  // writable, executable memory inside the image
   std::size_t areaSize = 0;
   std::uintptr_t scanEnd = 0;   // base + SizeOfCode: the last scanned start position
+  // The part of the area the simulator writes code into: it begins the area
+  // and covers everything of it that the scan reads. The data (variables,
+  // objects, virtual tables) lies outside it, page-aligned, beyond the scan.
+  std::size_t codeSize = 0;
+  unsigned char* data = nullptr;
+  std::size_t dataSize = 0;
 
   std::uintptr_t AreaBegin() const { return reinterpret_cast<std::uintptr_t>(area); }
   std::uintptr_t AreaEnd() const { return AreaBegin() + areaSize; }
+  std::uintptr_t CodeEnd() const { return AreaBegin() + codeSize; }
+  std::uintptr_t DataBegin() const { return reinterpret_cast<std::uintptr_t>(data); }
 };
 
 // Maps (Linux) or claims (Windows: the simulator's own executable) the image,
@@ -28,8 +36,9 @@ bool MapGameImage(GameImage* image, std::string* error);
 std::uint32_t SizeOfCode(std::uintptr_t base);
 std::uint32_t SizeOfImage(std::uintptr_t base);
 
-// Makes the whole area readable and writable again, or unreadable (to prove
-// that nothing scans it).
-bool SetAreaReadable(const GameImage& image, bool readable);
+// Makes the code part readable, writable and executable again, or unreadable
+// (to prove that nothing scans it). While it is unreadable, a read of it ends
+// the run with a message naming the address; the data part stays readable.
+bool SetCodeReadable(const GameImage& image, bool readable);
 
 }  // namespace sim

@@ -1,5 +1,8 @@
+#include <signal.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "image/game_image.h"
@@ -19,6 +22,50 @@ constexpr std::size_t kHeaderSize = 0x1000;
 constexpr std::size_t kAreaSize = 48u << 20;  // code and data
 constexpr std::size_t kCodeSize = 40u << 20;  // SizeOfCode: the scanned part
 constexpr std::uint32_t kLfanew = 0x80;
+constexpr std::size_t kPageSize = 0x1000;
+
+// While the code is unreadable a fault inside it is the plugin scanning it:
+// say so and end the run, rather than die of an anonymous segfault.
+std::uintptr_t g_guardBegin = 0;
+std::uintptr_t g_guardEnd = 0;
+std::uintptr_t g_guardBase = 0;
+struct sigaction g_previousAction;
+
+void OnFault(int signal, siginfo_t* info, void*) {
+  auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  if (at >= g_guardBegin && at < g_guardEnd) {
+    char text[160];
+    int n = std::snprintf(text, sizeof text,
+                          "the plugin read the game's code while it was unreadable "
+                          "(at base+0x%llX): a warm start must not scan\n",
+                          static_cast<unsigned long long>(at - g_guardBase));
+    if (n > 0) {
+      ssize_t ignored = write(2, text, static_cast<std::size_t>(n));
+      (void)ignored;
+    }
+    _exit(3);
+  }
+  // Someone else's fault: let it take its usual course.
+  sigaction(signal, &g_previousAction, nullptr);
+}
+
+void GuardCode(const GameImage& image) {
+  if (g_guardEnd != 0) return;
+  g_guardBegin = image.AreaBegin();
+  g_guardEnd = image.CodeEnd();
+  g_guardBase = image.base;
+  struct sigaction action {};
+  action.sa_sigaction = &OnFault;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGSEGV, &action, &g_previousAction);
+}
+
+void UnguardCode() {
+  if (g_guardEnd == 0) return;
+  sigaction(SIGSEGV, &g_previousAction, nullptr);
+  g_guardBegin = g_guardEnd = 0;
+}
 
 void WriteU32(unsigned char* at, std::uint32_t value) { std::memcpy(at, &value, 4); }
 void WriteU16(unsigned char* at, std::uint16_t value) { std::memcpy(at, &value, 2); }
@@ -58,12 +105,20 @@ bool MapGameImage(GameImage* image, std::string* error) {
   image->area = base + kHeaderSize;
   image->areaSize = kAreaSize;
   image->scanEnd = kImageBase + kCodeSize;
+  // The scan's last start positions read a pattern's length past the end:
+  // one more page of code, then the data.
+  image->codeSize = image->scanEnd - image->AreaBegin() + kPageSize;
+  image->data = image->area + image->codeSize;
+  image->dataSize = kAreaSize - image->codeSize;
   return true;
 }
 
-bool SetAreaReadable(const GameImage& image, bool readable) {
+bool SetCodeReadable(const GameImage& image, bool readable) {
   int prot = readable ? PROT_READ | PROT_WRITE | PROT_EXEC : PROT_NONE;
-  return mprotect(image.area, image.areaSize, prot) == 0;
+  if (!readable) GuardCode(image);
+  bool done = mprotect(image.area, image.codeSize, prot) == 0;
+  if (readable) UnguardCode();
+  return done;
 }
 
 }  // namespace sim

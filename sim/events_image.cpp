@@ -1,0 +1,159 @@
+// Scenario events about the game image: the address cache file read against
+// what was planted, edits of that file between starts, and running the
+// game's rollover update.
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+
+#include "files.h"
+#include "game/rollover.h"
+#include "game/signatures.h"
+#include "image/cache_file.h"
+#include "image/image_layout.h"
+#include "scenario.h"
+
+namespace sim {
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The values the plugin should have stored, by key (upper case: keys match
+// without regard to case, as the profile functions match them).
+std::map<std::string, std::uint32_t> PlantedValues(const GameImage& image) {
+  std::map<std::string, std::uint32_t> values;
+  const ImageLayout& layout = CurrentImageLayout();
+  for (std::size_t i = 0; i < layout.rows.size(); ++i) {
+    std::string key = CacheKey(SignatureRowAt(i));
+    if (key.empty() || layout.rows[i].leadsTo == 0) continue;
+    values[Upper(key)] = static_cast<std::uint32_t>(layout.rows[i].leadsTo - image.base);
+  }
+  return values;
+}
+
+bool IsHex(const std::string& text) {
+  return text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+}
+
+// "0x" and hexadecimal digits, or decimal digits; nothing else, and nothing
+// past 32 bits.
+bool ReadValue(const std::string& text, std::uint64_t* value) {
+  bool hex = IsHex(text);
+  std::size_t begin = hex ? 2 : 0;
+  if (begin == text.size()) return false;
+  std::uint64_t result = 0;
+  for (std::size_t i = begin; i < text.size(); ++i) {
+    char c = text[i];
+    int digit = c >= '0' && c <= '9'          ? c - '0'
+                : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                              : -1;
+    if (digit < 0) return false;
+    result = result * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
+    if (result > 0xFFFFFFFFull) return false;
+  }
+  *value = result;
+  return true;
+}
+
+std::string Text(const Json& event, const char* member) {
+  if (!event.contains(member) || !event[member].is_string())
+    throw std::runtime_error(std::string("\"") + member + "\" must be text");
+  return event[member].get<std::string>();
+}
+
+// A value written the way the scenario asks: its text, or the planted value
+// of the key in decimal or hexadecimal, which differs between targets.
+std::string ValueToWrite(const GameImage& image, const std::string& key, const Json& event,
+                         Json* echo) {
+  if (!event.contains("planted")) {
+    std::string value = Text(event, "value");
+    (*echo)["value"] = value;
+    return value;
+  }
+  std::string form = Text(event, "planted");
+  const std::map<std::string, std::uint32_t> planted = PlantedValues(image);
+  auto found = planted.find(Upper(key));
+  if (found == planted.end()) throw std::runtime_error("nothing planted for " + key);
+  char text[16];
+  if (form == "decimal")
+    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(found->second));
+  else if (form == "hex")
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(found->second));
+  else
+    throw std::runtime_error("\"planted\" must be \"decimal\" or \"hex\"");
+  (*echo)["planted"] = form;
+  return text;
+}
+
+}  // namespace
+
+void ShowCache(ScenarioContext& context, const Json&) {
+  auto text = ReadFile(kCacheFilePath);
+  if (!text) {
+    CurrentTranscript().Add(Json{{"cache-file", kCacheFilePath}, {"exists", false}});
+    return;
+  }
+  const std::map<std::string, std::uint32_t> planted = PlantedValues(context.image);
+  for (const CacheSection& section : ParseCacheFile(*text)) {
+    int matching = 0;
+    Json keys = Json::array();
+    Json other = Json::array();
+    Json decimal = Json::array();
+    for (const CacheLine& line : section.lines) {
+      keys.push_back(line.key);
+      auto expected = planted.find(Upper(line.key));
+      std::uint64_t value = 0;
+      if (expected != planted.end() && ReadValue(line.value, &value) && value == expected->second) {
+        ++matching;
+        if (!IsHex(line.value)) decimal.push_back(line.key);
+      } else {
+        other.push_back(Json{{"key", line.key}, {"value", line.value}});
+      }
+    }
+    Json record{{"cache-section", section.name},
+                {"lines", section.lines.size()},
+                {"planted", matching},
+                {"other", other}};
+    // Planted values that are not in the plugin's own "0x%08X" form.
+    if (!decimal.empty()) record["decimal"] = decimal;
+    record["keys"] = keys;
+    CurrentTranscript().Add(record);
+  }
+}
+
+void SetCacheLineEvent(ScenarioContext& context, const Json& event) {
+  std::string section = Text(event, "section"), key = Text(event, "key");
+  Json echo{{"cache-line-set", key}, {"section", section}};
+  std::string value = ValueToWrite(context.image, key, event, &echo);
+  std::string text = ReadFile(kCacheFilePath).value_or("");
+  if (!WriteFile(kCacheFilePath, SetCacheLine(text, section, key, value)))
+    throw std::runtime_error(std::string("cannot write ") + kCacheFilePath);
+  CurrentTranscript().Add(echo);
+}
+
+void RemoveCacheLineEvent(ScenarioContext&, const Json& event) {
+  std::string section = Text(event, "section"), key = Text(event, "key");
+  std::string text = ReadFile(kCacheFilePath).value_or("");
+  if (!RemoveCacheLine(&text, section, key))
+    throw std::runtime_error("the cache file has no line " + key + " in [" + section + "]");
+  if (!WriteFile(kCacheFilePath, text))
+    throw std::runtime_error(std::string("cannot write ") + kCacheFilePath);
+  CurrentTranscript().Add(Json{{"cache-line-removed", key}, {"section", section}});
+}
+
+void RolloverEvent(ScenarioContext&, const Json& event) {
+  std::string mode = Text(event, "mode");
+  if (mode != "update" && mode != "clear")
+    throw std::runtime_error("\"mode\" must be \"update\" or \"clear\"");
+  std::uintptr_t function = CurrentImageLayout().rolloverUpdate;
+  if (function == 0) throw std::runtime_error("the game has not started");
+  CurrentTranscript().Add(Json{{"rollover", mode}});
+  RunRolloverUpdate(function, mode == "update");
+}
+
+}  // namespace sim

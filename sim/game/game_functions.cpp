@@ -1,0 +1,82 @@
+#include "game/game_functions.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "capture.h"
+#include "transcript.h"
+
+namespace sim {
+namespace {
+
+std::map<std::string, const void*, std::less<>>& Registry() {
+  static std::map<std::string, const void*, std::less<>> registry;
+  return registry;
+}
+
+// One distinct function per unexpected name, so that the fake knows which
+// name the game called it by without anything in its arguments.
+constexpr std::size_t kUnexpectedPoolSize = 640;
+
+std::vector<std::string>& UnexpectedNames() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+void ReportUnexpected(std::size_t index) {
+  DrainOutput();
+  const std::vector<std::string>& names = UnexpectedNames();
+  CurrentTranscript().Fail("unexpected call of " +
+                           (index < names.size() ? names[index] : std::string("?")));
+}
+
+template <std::size_t I>
+std::uint64_t SIM_GAMECALL UnexpectedCall() {
+  ReportUnexpected(I);
+  return 0;
+}
+
+template <std::size_t... I>
+std::array<const void*, sizeof...(I)> MakePool(std::index_sequence<I...>) {
+  return {reinterpret_cast<const void*>(&UnexpectedCall<I>)...};
+}
+
+const std::array<const void*, kUnexpectedPoolSize>& Pool() {
+  static const auto pool = MakePool(std::make_index_sequence<kUnexpectedPoolSize>());
+  return pool;
+}
+
+}  // namespace
+
+GameFunctionRegistration::GameFunctionRegistration(const char* name, const void* address) {
+  auto [it, added] = Registry().emplace(name, address);
+  if (!added) throw std::logic_error(std::string("two implementations of ") + name);
+}
+
+const void* FindGameFunction(std::string_view name) {
+  auto found = Registry().find(name);
+  return found == Registry().end() ? nullptr : found->second;
+}
+
+const void* GameFunctionOrUnexpected(const std::string& name, const std::string& label) {
+  if (const void* function = FindGameFunction(name)) return function;
+  const std::string& what = label.empty() ? name : label;
+  std::vector<std::string>& names = UnexpectedNames();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == what) return Pool()[i];
+  if (names.size() == kUnexpectedPoolSize)
+    throw std::runtime_error("too many unimplemented game functions for the fakes' pool");
+  names.push_back(what);
+  return Pool()[names.size() - 1];
+}
+
+void RecordGameCall(const char* name) {
+  DrainOutput();
+  CurrentTranscript().Add(Json{{"game", name}});
+}
+
+}  // namespace sim

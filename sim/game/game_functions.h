@@ -1,0 +1,44 @@
+#pragma once
+// The simulator's implementations of the game's functions, by the game's
+// name. The image builder points the game's code (function starts, call
+// targets, virtual-table entries) at them; whatever has no implementation
+// gets a fake that records an unexpected call.
+//
+// Adding one is a line beside the function:
+//   SIM_GAME_FUNCTION("HUDRollover::UpdateElements", &UpdateElements);
+// The simulator's files are linked from a static library, which leaves out a
+// file that nothing else refers to, and its registrations with it: keep them
+// in a file whose other code is used.
+// Virtual-table entries are named "<Class>::<slot name>" where the class's
+// table names the slot (see game/virtual_tables.cpp), else "<Class>[<slot>]".
+#include <string>
+#include <string_view>
+
+#include "ms_abi.h"
+
+namespace sim {
+
+class GameFunctionRegistration {
+ public:
+  GameFunctionRegistration(const char* name, const void* address);
+};
+
+#define SIM_GAME_FUNCTION_JOIN2(a, b) a##b
+#define SIM_GAME_FUNCTION_JOIN(a, b) SIM_GAME_FUNCTION_JOIN2(a, b)
+#define SIM_GAME_FUNCTION(name, function)                                                        \
+  static const ::sim::GameFunctionRegistration SIM_GAME_FUNCTION_JOIN(g_gameFunction, __LINE__)( \
+      name, reinterpret_cast<const void*>(function))
+
+// The implementation registered under the name, or null.
+const void* FindGameFunction(std::string_view name);
+
+// The implementation, or a fake that records {"check-failed": "unexpected
+// call of <label>"} (the label defaults to the name) and answers 0. The same
+// label gives the same fake.
+const void* GameFunctionOrUnexpected(const std::string& name, const std::string& label = {});
+
+// Records that the game ran a function: {"game": name}, after the plugin's
+// output so far.
+void RecordGameCall(const char* name);
+
+}  // namespace sim
