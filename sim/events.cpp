@@ -14,6 +14,7 @@ void WriteFileEvent(ScenarioContext&, const Json&);
 void RemoveFileEvent(ScenarioContext&, const Json&);
 void MakeFolderEvent(ScenarioContext&, const Json&);
 void Note(ScenarioContext&, const Json&);
+void ShowHooks(ScenarioContext&, const Json&);
 void ShowCache(ScenarioContext&, const Json&);
 void SetCacheLineEvent(ScenarioContext&, const Json&);
 void RemoveCacheLineEvent(ScenarioContext&, const Json&);
@@ -42,6 +43,7 @@ constexpr EventEntry kEvents[] = {
     {"set-cache-line", &SetCacheLineEvent},
     {"remove-cache-line", &RemoveCacheLineEvent},
     {"rollover", &RolloverEvent},
+    {"show-hooks", &ShowHooks},
     {"world", &WorldEvent},
     {"look-at", &LookAt},
     {"look-away", &LookAway},

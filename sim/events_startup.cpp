@@ -6,6 +6,7 @@
 #include "files.h"
 #include "host.h"
 #include "image/build_image.h"
+#include "modules.h"
 #include "scenario.h"
 
 namespace sim {
@@ -52,6 +53,7 @@ void StartGame(ScenarioContext& context, const Json& event) {
   // A new game process: the previous plugin goes away with its state, the game
   // image is loaded afresh, files stay.
   TheLoader().Stop();
+  ReleaseBelowImage();
   ++context.starts;
   Host().config = host;
   Host().counter = 1000000;
@@ -60,6 +62,8 @@ void StartGame(ScenarioContext& context, const Json& event) {
   if (!config.scaleformInterface) record["scaleform"] = false;
   if (!config.messagingInterface) record["messaging"] = false;
   if (event.contains("documents")) record["documents"] = event["documents"];
+  bool crowded = event.value("noFreeSpaceBelowImage", false);
+  if (crowded) record["noFreeSpaceBelowImage"] = true;
   CurrentTranscript().Add(record);
 
   // F4SE keeps its plugins in the game's Data\F4SE\Plugins: the folder of an
@@ -74,6 +78,8 @@ void StartGame(ScenarioContext& context, const Json& event) {
   std::vector<std::string> keep;
   for (auto& [name, blocker] : context.blockedLogs) keep.push_back(name);
   ResetLogFiles(keep);
+
+  if (crowded) OccupyBelowImage(context.image.base);
 
   std::string error;
   if (!TheLoader().Start(context.pluginPath, config, &error))

@@ -1,7 +1,9 @@
 #include "scenario.h"
 
 #include "capture.h"
+#include "engine/after_event.h"
 #include "files.h"
+#include "modules.h"
 
 namespace sim {
 
@@ -39,8 +41,10 @@ bool RunScenario(ScenarioContext& context, const Json& scenario, std::string* er
       return false;
     }
     DrainOutput();
+    CheckAfterEvent(context);
   }
   TheLoader().Stop();
+  ReleaseBelowImage();
   context.blockedLogs.clear();
   return true;
 }
