@@ -7,6 +7,7 @@
 namespace sim {
 
 void StartGame(ScenarioContext&, const Json&);
+void QuitGame(ScenarioContext&, const Json&);
 void BlockLog(ScenarioContext&, const Json&);
 void UnblockLogs(ScenarioContext&, const Json&);
 void ShowFile(ScenarioContext&, const Json&);
@@ -32,6 +33,7 @@ struct EventEntry {
 
 constexpr EventEntry kEvents[] = {
     {"start", &StartGame},
+    {"quit", &QuitGame},
     {"block-log", &BlockLog},
     {"unblock-logs", &UnblockLogs},
     {"show-file", &ShowFile},

@@ -87,6 +87,12 @@ void StartGame(ScenarioContext& context, const Json& event) {
   AfterLoad(context);
 }
 
+void QuitGame(ScenarioContext&, const Json&) {
+  TheLoader().Stop();
+  ReleaseBelowImage();
+  CurrentTranscript().Add(Json{{"quit", true}});
+}
+
 void BlockLog(ScenarioContext& context, const Json& event) {
   std::string folder = LogFolderIn(PlatformDocumentsFolder());
   bool asFolder = event.value("as", std::string("open")) == "folder";
