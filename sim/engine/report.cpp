@@ -1,0 +1,33 @@
+#include "engine/report.h"
+
+#include "capture.h"
+
+namespace sim {
+namespace {
+FaultCapture* g_capture = nullptr;
+}  // namespace
+
+void AddRecord(Json record) {
+  DrainOutput();
+  CurrentTranscript().Add(std::move(record));
+}
+
+void ReportFault(const std::string& what) {
+  if (g_capture) {
+    g_capture->faults_.push_back(what);
+    return;
+  }
+  DrainOutput();
+  CurrentTranscript().Fail(what);
+}
+
+FaultCapture::FaultCapture() : outer_(g_capture) { g_capture = this; }
+FaultCapture::~FaultCapture() { g_capture = outer_; }
+
+std::vector<std::string> FaultCapture::Take() {
+  std::vector<std::string> taken;
+  taken.swap(faults_);
+  return taken;
+}
+
+}  // namespace sim
