@@ -6,6 +6,7 @@
 #include "engine/report.h"
 #include "engine/string_pool.h"
 #include "scaleform/value_accounts.h"
+#include "world/world_api.h"
 
 namespace sim {
 namespace {
@@ -51,6 +52,8 @@ void CheckAfterEvent(ScenarioContext& context) {
   }
   state.startsSeen = context.starts;
   state.worldStartsChecked = state.worldStarts;
+
+  CheckWorldAfterEvent();
 
   std::vector<std::string> values = Values().TakePluginHeld();
   if (!values.empty())

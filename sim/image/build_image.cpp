@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/game_globals.h"
 #include "game/signatures.h"
 #include "image/image_layout.h"
 #include "image/plant.h"
@@ -89,6 +90,9 @@ void BuildGameImage(ScenarioContext& context, const Json& startEvent) {
     std::memcpy(image.data, pristine.data.data(), pristine.data.size());
   }
   SetCurrentImageLayout(pristine.layout);
+  // A new process: the game's services and accounts start afresh, before the
+  // plugin loads, so that whatever the load makes is accounted for.
+  StartGameWorld(GlobalsFromImage());
 
   if (unreadable) {
     if (!SetCodeReadable(image, false))
