@@ -11,7 +11,12 @@ namespace {
 // executable's SizeOfCode covers it: the simulator's own executable is the
 // game image, as GetModuleHandleA(nullptr) answers it.
 constexpr std::size_t kAreaSize = 24u << 20;
+#if defined(_MSC_VER) && !defined(__clang__)
+#pragma section(".text$zz", read, execute)
+__declspec(allocate(".text$zz")) alignas(4096) unsigned char g_area[kAreaSize] = {0xCC};
+#else
 __attribute__((section(".text$zz"), aligned(4096))) unsigned char g_area[kAreaSize] = {0xCC};
+#endif
 
 // The game's data: any of the executable's own data is within reach of the
 // code's 32-bit displacements, and outside the scanned code.
