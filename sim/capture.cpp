@@ -1,8 +1,8 @@
 #include "capture.h"
 
+#include <fcntl.h>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 
 #ifdef _WIN32
 #include <io.h>
@@ -129,7 +129,8 @@ void DrainOutput() {
     bool badEnding = false;
     for (const std::string& line : NewLines(log.path, &log.offset, &log.pending, &badEnding))
       transcript.Add(Json{{"log", log.name}, {"text", line}});
-    if (badEnding) transcript.Fail(log.name + ": a line does not end with the platform's line break");
+    if (badEnding)
+      transcript.Fail(log.name + ": a line does not end with the platform's line break");
   }
   if (s.savedStdout >= 0) {
     std::fflush(stdout);

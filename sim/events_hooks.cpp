@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "image/image_layout.h"
 #include "game/signatures.h"
+#include "image/image_layout.h"
 #include "modules.h"
 #include "scenario.h"
 

@@ -77,9 +77,9 @@ std::string MakeTempFolder() {
   fs::path base = fs::temp_directory_path(ec);
   for (unsigned attempt = 0;; ++attempt) {
     fs::path candidate =
-        base / ("lanternwick-sim-" + std::to_string(static_cast<unsigned long>(
-                                         fs::file_time_type::clock::now().time_since_epoch().count() %
-                                         1000000007)) +
+        base / ("lanternwick-sim-" +
+                std::to_string(static_cast<unsigned long>(
+                    fs::file_time_type::clock::now().time_since_epoch().count() % 1000000007)) +
                 "-" + std::to_string(attempt));
     if (fs::create_directory(candidate, ec)) return candidate.string();
     if (attempt > 1000) return {};

@@ -29,10 +29,14 @@ std::string PaddedFolder(std::size_t total) {
 
 std::string DocumentsFolderFor(const HostConfig& config) {
   switch (config.documents) {
-    case DocumentsMode::kNormal: return PlatformDocumentsFolder();
-    case DocumentsMode::kFail: return {};
-    case DocumentsMode::kExact259: return PaddedFolder(259);
-    case DocumentsMode::kTooLong: return PaddedFolder(259 + 20);
+    case DocumentsMode::kNormal:
+      return PlatformDocumentsFolder();
+    case DocumentsMode::kFail:
+      return {};
+    case DocumentsMode::kExact259:
+      return PaddedFolder(259);
+    case DocumentsMode::kTooLong:
+      return PaddedFolder(259 + 20);
   }
   return {};
 }
@@ -48,10 +52,9 @@ std::int64_t HostPerformanceFrequency() { return Host().config.counterFrequency;
 
 int HostMessageBox(const char* text, const char* caption, std::uint32_t type) {
   DrainOutput();
-  CurrentTranscript().Add(Json{{"messagebox",
-                                {{"text", text ? text : ""},
-                                 {"caption", caption ? caption : ""},
-                                 {"type", type}}}});
+  CurrentTranscript().Add(
+      Json{{"messagebox",
+            {{"text", text ? text : ""}, {"caption", caption ? caption : ""}, {"type", type}}}});
   return 1;  // IDOK: the user closed it
 }
 

@@ -7,10 +7,10 @@
 namespace sim {
 
 enum class DocumentsMode {
-  kNormal,     // the documents folder as the platform gives it
-  kFail,       // SHGetFolderPathA answers E_FAIL
-  kExact259,   // a folder whose full log path is exactly 259 characters
-  kTooLong,    // a folder whose full log path does not fit in 260 bytes
+  kNormal,    // the documents folder as the platform gives it
+  kFail,      // SHGetFolderPathA answers E_FAIL
+  kExact259,  // a folder whose full log path is exactly 259 characters
+  kTooLong,   // a folder whose full log path does not fit in 260 bytes
 };
 
 struct HostConfig {
@@ -20,7 +20,7 @@ struct HostConfig {
 };
 
 struct HostState {
-  std::string gameDir;    // the game's working folder (absolute, platform form)
+  std::string gameDir;  // the game's working folder (absolute, platform form)
   HostConfig config;
   std::int64_t counter = 0;
   std::uintptr_t imageBase = 0;

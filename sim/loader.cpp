@@ -35,7 +35,8 @@ void* SIM_GAMECALL QueryInterface(std::uint32_t id) {
   if (id == kInterfaceScaleform && config.scaleformInterface) answer = &g_scaleform;
   if (id == kInterfaceMessaging && config.messagingInterface) answer = &g_messaging;
   DrainOutput();
-  CurrentTranscript().Add(Json{{"f4se", "QueryInterface"}, {"id", id}, {"answer", answer != nullptr}});
+  CurrentTranscript().Add(
+      Json{{"f4se", "QueryInterface"}, {"id", id}, {"answer", answer != nullptr}});
   return answer;
 }
 

@@ -76,7 +76,8 @@ bool PluginModule::Load(const std::string& path, std::string* error) {
   }
   // Without a display the box would answer at once and go unseen; the counter
   // is scripted so that transcripts are the same on every run.
-  bool ok = PatchImport(module, "user32.dll", "MessageBoxA", reinterpret_cast<void*>(&RecordMessageBox)) &&
+  bool ok = PatchImport(module, "user32.dll", "MessageBoxA",
+                        reinterpret_cast<void*>(&RecordMessageBox)) &&
             PatchImport(module, "kernel32.dll", "QueryPerformanceCounter",
                         reinterpret_cast<void*>(&ScriptedCounter)) &&
             PatchImport(module, "kernel32.dll", "QueryPerformanceFrequency",
@@ -84,8 +85,9 @@ bool PluginModule::Load(const std::string& path, std::string* error) {
             PatchImport(module, "shell32.dll", "SHGetFolderPathA",
                         reinterpret_cast<void*>(&ScriptedDocumentsFolder));
   if (!ok) {
-    *error = "the module does not import MessageBoxA, QueryPerformanceCounter, "
-             "QueryPerformanceFrequency and SHGetFolderPathA";
+    *error =
+        "the module does not import MessageBoxA, QueryPerformanceCounter, "
+        "QueryPerformanceFrequency and SHGetFolderPathA";
     Unload();
     return false;
   }

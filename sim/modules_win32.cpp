@@ -13,9 +13,9 @@ std::vector<void*> g_taken;
 
 std::string ModuleNameAt(std::uintptr_t address) {
   HMODULE module = nullptr;
-  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCSTR>(address), &module))
+  if (!GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCSTR>(address), &module))
     return {};
   char path[MAX_PATH] = {};
   GetModuleFileNameA(module, path, MAX_PATH);
@@ -25,7 +25,8 @@ std::string ModuleNameAt(std::uintptr_t address) {
 
 void OccupyBelowImage(std::uintptr_t imageBase) {
   ReleaseBelowImage();
-  std::uintptr_t low = imageBase > kReach + kGranularity ? imageBase - kReach - kGranularity : kGranularity;
+  std::uintptr_t low =
+      imageBase > kReach + kGranularity ? imageBase - kReach - kGranularity : kGranularity;
   // Reserve every free region of the range, whole.
   for (std::uintptr_t at = low; at < imageBase;) {
     MEMORY_BASIC_INFORMATION mbi{};

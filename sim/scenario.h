@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "image/game_image.h"
 #include "host.h"
+#include "image/game_image.h"
 #include "loader.h"
 #include "transcript.h"
 

@@ -44,7 +44,8 @@ bool Matches(const Json& actual, const Json& expected, std::string* why) {
           *why = "member \"" + key + "\" missing or not text";
           return false;
         }
-        if (!std::regex_match(found->get<std::string>(), std::regex(it.value().get<std::string>()))) {
+        if (!std::regex_match(found->get<std::string>(),
+                              std::regex(it.value().get<std::string>()))) {
           *why = "member \"" + key + "\" does not match /" + it.value().get<std::string>() + "/";
           return false;
         }

@@ -10,10 +10,10 @@
 namespace sim {
 
 struct GameImage {
-  std::uintptr_t base = 0;      // what GetModuleHandleA(nullptr) answers
+  std::uintptr_t base = 0;        // what GetModuleHandleA(nullptr) answers
   unsigned char* area = nullptr;  // writable, executable memory inside the image
   std::size_t areaSize = 0;
-  std::uintptr_t scanEnd = 0;   // base + SizeOfCode: the last scanned start position
+  std::uintptr_t scanEnd = 0;  // base + SizeOfCode: the last scanned start position
   // The part of the area the simulator writes code into: it begins the area
   // and covers everything of it that the scan reads. The data (variables,
   // objects, virtual tables) lies outside it, page-aligned, beyond the scan.

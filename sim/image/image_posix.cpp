@@ -77,14 +77,14 @@ void WriteHeaders(unsigned char* base) {
   WriteU32(base + 0x3C, kLfanew);
   unsigned char* nt = base + kLfanew;
   std::memcpy(nt, "PE\0\0", 4);
-  WriteU16(nt + 4, 0x8664);             // Machine: x64
-  WriteU16(nt + 6, 2);                  // sections: code and data
-  WriteU16(nt + 20, 0xF0);              // SizeOfOptionalHeader
-  WriteU16(nt + 24, 0x20B);             // PE32+
-  WriteU32(nt + 0x1C, kCodeSize);       // SizeOfCode
-  WriteU32(nt + 0x2C, kHeaderSize);     // BaseOfCode
+  WriteU16(nt + 4, 0x8664);                      // Machine: x64
+  WriteU16(nt + 6, 2);                           // sections: code and data
+  WriteU16(nt + 20, 0xF0);                       // SizeOfOptionalHeader
+  WriteU16(nt + 24, 0x20B);                      // PE32+
+  WriteU32(nt + 0x1C, kCodeSize);                // SizeOfCode
+  WriteU32(nt + 0x2C, kHeaderSize);              // BaseOfCode
   WriteU32(nt + 0x50, kHeaderSize + kAreaSize);  // SizeOfImage
-  WriteU32(nt + 0x54, kHeaderSize);     // SizeOfHeaders
+  WriteU32(nt + 0x54, kHeaderSize);              // SizeOfHeaders
 }
 
 }  // namespace

@@ -12,10 +12,10 @@ struct GFxMovieView;
 struct GFxValue;
 
 struct F4SEInterface {
-  std::uint32_t f4seVersion;     // 0
-  std::uint32_t runtimeVersion;  // 4
-  std::uint32_t editorVersion;   // 8
-  std::uint32_t isEditor;        // 12
+  std::uint32_t f4seVersion;                             // 0
+  std::uint32_t runtimeVersion;                          // 4
+  std::uint32_t editorVersion;                           // 8
+  std::uint32_t isEditor;                                // 12
   void*(LW_GAMECALL* QueryInterface)(std::uint32_t id);  // 16
   std::uint32_t(LW_GAMECALL* GetPluginHandle)();         // 24
 };
@@ -39,16 +39,16 @@ inline constexpr std::uint32_t kInterfaceScaleform = 2;
 using ScaleformRegisterCallback = bool(LW_GAMECALL*)(GFxMovieView* view, GFxValue* pluginObject);
 
 struct F4SEScaleformInterface {
-  std::uint32_t interfaceVersion;                                           // 0
+  std::uint32_t interfaceVersion;                                            // 0
   bool(LW_GAMECALL* Register)(const char* name, ScaleformRegisterCallback);  // 8
 };
 static_assert(offsetof(F4SEScaleformInterface, Register) == 8);
 
 struct F4SEMessage {
-  const char* sender;      // 0
-  std::uint32_t type;      // 8
-  std::uint32_t dataLen;   // 12
-  void* data;              // 16
+  const char* sender;     // 0
+  std::uint32_t type;     // 8
+  std::uint32_t dataLen;  // 12
+  void* data;             // 16
 };
 static_assert(offsetof(F4SEMessage, type) == 8);
 static_assert(offsetof(F4SEMessage, dataLen) == 12);

@@ -46,11 +46,10 @@ std::uint32_t LastError();
 
 // Profile (INI) files with the Windows semantics.
 std::uint32_t ProfileReadInt(const char* section, const char* key, int defaultValue,
-                            const char* path);
+                             const char* path);
 std::uint32_t ProfileReadString(const char* section, const char* key, const char* defaultValue,
-                               char* buffer, std::uint32_t size, const char* path);
-bool ProfileWriteString(const char* section, const char* key, const char* value,
-                        const char* path);
+                                char* buffer, std::uint32_t size, const char* path);
+bool ProfileWriteString(const char* section, const char* key, const char* value, const char* path);
 // GetFileAttributesA.
 std::uint32_t FileAttributes(const char* path);
 

@@ -73,13 +73,20 @@ std::uint32_t ProtectionFromPerms(const char* perms) {
 
 int PermsFromProtection(std::uint32_t protection) {
   switch (protection & 0xFF) {
-    case kPageNoAccess: return PROT_NONE;
-    case kPageReadOnly: return PROT_READ;
-    case kPageReadWrite: return PROT_READ | PROT_WRITE;
-    case kPageExecute: return PROT_EXEC;
-    case kPageExecuteRead: return PROT_READ | PROT_EXEC;
-    case kPageExecuteReadWrite: return PROT_READ | PROT_WRITE | PROT_EXEC;
-    default: return -1;
+    case kPageNoAccess:
+      return PROT_NONE;
+    case kPageReadOnly:
+      return PROT_READ;
+    case kPageReadWrite:
+      return PROT_READ | PROT_WRITE;
+    case kPageExecute:
+      return PROT_EXEC;
+    case kPageExecuteRead:
+      return PROT_READ | PROT_EXEC;
+    case kPageExecuteReadWrite:
+      return PROT_READ | PROT_WRITE | PROT_EXEC;
+    default:
+      return -1;
   }
 }
 

@@ -1,7 +1,7 @@
 // Win32: thin pass-through to the real calls.
-#include <windows.h>
-#include <shlobj.h>
 #include <share.h>
+#include <shlobj.h>
+#include <windows.h>
 
 #include <direct.h>
 
@@ -38,17 +38,16 @@ bool Protect(std::uintptr_t address, std::size_t size, std::uint32_t protection,
 std::uint32_t LastError() { return GetLastError(); }
 
 std::uint32_t ProfileReadInt(const char* section, const char* key, int defaultValue,
-                            const char* path) {
+                             const char* path) {
   return GetPrivateProfileIntA(section, key, defaultValue, path);
 }
 
 std::uint32_t ProfileReadString(const char* section, const char* key, const char* defaultValue,
-                               char* buffer, std::uint32_t size, const char* path) {
+                                char* buffer, std::uint32_t size, const char* path) {
   return GetPrivateProfileStringA(section, key, defaultValue, buffer, size, path);
 }
 
-bool ProfileWriteString(const char* section, const char* key, const char* value,
-                        const char* path) {
+bool ProfileWriteString(const char* section, const char* key, const char* value, const char* path) {
   return WritePrivateProfileStringA(section, key, value, path) != 0;
 }
 

@@ -9,9 +9,9 @@
 #include "address/entry_table.h"
 #include "address/resolver.h"
 #include "game/host.h"
+#include "patch/install_hooks.h"
 #include "platform/platform.h"
 #include "plugin/identity.h"
-#include "patch/install_hooks.h"
 #include "plugin/log.h"
 #include "widget/scaleform_callback.h"
 

@@ -151,7 +151,8 @@ TEST(AssertionReport, CodeFormsFollowTheUpperHalf) {
       {0xFFFFFFFF, "Assertion failed in m.cpp (12): cond (code = FFFFFFFF (-1))"},
       {static_cast<std::int32_t>(0x80004005u),
        "Assertion failed in m.cpp (12): cond (code = FFFFFFFF80004005 (-2147467259))"},
-      {0x100000000ll, "Assertion failed in m.cpp (12): cond (code =        100000000 (4294967296))"},
+      {0x100000000ll,
+       "Assertion failed in m.cpp (12): cond (code =        100000000 (4294967296))"},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStdout();
@@ -164,8 +165,7 @@ TEST(AssertionReport, CodeFormsFollowTheUpperHalf) {
 }
 
 TEST(AssertionReportDeathTest, EndsTheProcess) {
-  EXPECT_EXIT(lw::AssertionFailed("m.cpp", 3, "result"), ::testing::ExitedWithCode(3),
-              "");
+  EXPECT_EXIT(lw::AssertionFailed("m.cpp", 3, "result"), ::testing::ExitedWithCode(3), "");
   EXPECT_EXIT(lw::AssertionFailedWithCode("m.cpp", 3, "x", 5), ::testing::ExitedWithCode(3), "");
 }
 

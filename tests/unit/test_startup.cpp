@@ -42,9 +42,15 @@ TEST(Truncate, GivesX86ResultsForNaNAndOutOfRange) {
     double in;
     std::int32_t out;
   } cases32[] = {
-      {12.9, 12},           {-2.9, -2},          {0.99, 0},
-      {2147483647.0, INT32_MAX}, {-2147483648.0, INT32_MIN}, {2147483648.0, INT32_MIN},
-      {-2147483649.0, INT32_MIN}, {1e300, INT32_MIN}, {nan, INT32_MIN},
+      {12.9, 12},
+      {-2.9, -2},
+      {0.99, 0},
+      {2147483647.0, INT32_MAX},
+      {-2147483648.0, INT32_MIN},
+      {2147483648.0, INT32_MIN},
+      {-2147483649.0, INT32_MIN},
+      {1e300, INT32_MIN},
+      {nan, INT32_MIN},
       {-0.5, 0},
   };
   for (const Case32& c : cases32) EXPECT_EQ(lw::game::TruncateToInt32(c.in), c.out) << c.in;
