@@ -14,6 +14,7 @@
 #include "game/signatures.h"
 #include "game/virtual_tables.h"
 #include "image/pattern_bytes.h"
+#include "image/rng.h"
 #include "image/rollover_code.h"
 #include "image/x86_filler.h"
 
@@ -21,21 +22,6 @@ namespace sim {
 namespace {
 
 constexpr std::size_t kThunkSize = 14;  // FF 25 00000000 <address>
-
-class Rng {
- public:
-  explicit Rng(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  std::size_t Below(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(Next() % n); }
-
- private:
-  std::uint64_t state_;
-};
 
 enum class ItemKind { kCopy, kFunction, kThunk, kRollover };
 
@@ -211,12 +197,12 @@ PlantedImage PlantImage(const GameImage& image, const std::vector<bool>& missing
   if (high <= low) throw std::logic_error("no room for code in the game image");
   std::vector<std::size_t> order(items.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[rng.Below(i)]);
+  for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[rng.BelowSize(i)]);
   const std::size_t segment = (high - low) / items.size();
   for (std::size_t j = 0; j < order.size(); ++j) {
     Item& item = items[order[j]];
     if (item.size + 64 > segment) throw std::logic_error("the game image is too small");
-    std::uintptr_t at = low + j * segment + 16 + rng.Below(segment - item.size - 48);
+    std::uintptr_t at = low + j * segment + 16 + rng.BelowSize(segment - item.size - 48);
     item.at = at & ~static_cast<std::uintptr_t>(item.align - 1);
   }
 

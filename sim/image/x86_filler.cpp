@@ -3,29 +3,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "image/rng.h"
+
 namespace sim {
 namespace {
-
-// splitmix64: the same stream on every platform and library.
-class Rng {
- public:
-  explicit Rng(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  std::uint32_t Below(std::uint32_t n) { return static_cast<std::uint32_t>(Next() % n); }
-  bool Percent(std::uint32_t p) { return Below(100) < p; }
-  template <std::size_t N>
-  std::uint8_t Pick(const std::uint8_t (&choices)[N]) {
-    return choices[Below(N)];
-  }
-
- private:
-  std::uint64_t state_;
-};
 
 class Emitter {
  public:
