@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "address/entry_points.h"
 #include "address/resolve_context.h"
+#include "address/scan_batch.h"
 
 namespace lw::address {
 namespace {
@@ -253,9 +256,51 @@ std::uintptr_t TableEntry(std::uintptr_t table, std::int32_t index) {
 
 std::span<const EntryRow, kEntryCount> EntryTable() { return kRows; }
 
-void ResolveEntryPointsIn(const ResolverContext& context) {
+namespace {
+
+// From the first row that must scan: search every row from it on that must
+// scan too, in one pass, so that each then finds its match in the memo. What
+// each row resolves to, and the order of resolution, stay as they are.
+void SearchAhead(const ResolverContext& context, std::size_t first) {
+  SignatureMatchMemo& memo = context.memo ? *context.memo : SignatureMatchMemo::Process();
+  std::vector<std::unique_ptr<SignaturePattern>> records;
+  for (std::size_t index = first; index < kRows.size(); ++index) {
+    const EntryRow& row = kRows[index];
+    if (!NeedsScan(context, row.name, row.pattern, row.offset, row.displacementOffset,
+                   row.instructionLength))
+      continue;
+    records.push_back(
+        std::make_unique<SignaturePattern>(row.pattern, std::strlen(row.pattern), memo));
+  }
+  std::vector<SignaturePattern*> pointers;
+  for (auto& record : records) pointers.push_back(record.get());
+  ScanFirstMatches(pointers, context.region ? *context.region : GameImageRegion());
+}
+
+}  // namespace
+
+void ResolveEntryPointsIn(const ResolverContext& given) {
+  // The first row that scans searches ahead for every later row that has to;
+  // a warm start never gets there.
+  struct Ahead {
+    const ResolverContext* context;
+    std::size_t index;
+    bool done;
+  } ahead{&given, 0, false};
+  ResolverContext context = given;
+  if (context.method == ScanMethod::kFast && !context.beforeScan) {
+    context.beforeScan = [](void* user) {
+      auto* a = static_cast<Ahead*>(user);
+      if (a->done) return;
+      a->done = true;
+      SearchAhead(*a->context, a->index);
+    };
+    context.beforeScanUser = &ahead;
+  }
   std::uintptr_t virtualTable = 0;
-  for (const EntryRow& row : kRows) {
+  for (std::size_t index = 0; index < kRows.size(); ++index) {
+    const EntryRow& row = kRows[index];
+    ahead.index = index;
     switch (row.kind) {
       case EntryKind::kVirtualTable:
         virtualTable = ResolveAddressIn(context, nullptr, {}, row.pattern, row.offset,

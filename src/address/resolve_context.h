@@ -18,12 +18,23 @@ struct ResolverContext {
   SignatureMatchMemo* memo = nullptr;
   const ScanRegion* region = nullptr;  // null: the game image
   ScanMethod method = ScanMethod::kFast;
+  // Called, when set, the first time a resolution is about to scan: a
+  // caller resolving many entries can search ahead for all of them at once
+  // and leave the matches in the memo. Called once per resolution at most.
+  void (*beforeScan)(void* user) = nullptr;
+  void* beforeScanUser = nullptr;
 };
 
 // The plugin's own: the game image base, the runtime version, the path
 // ".\Data\F4SE\Plugins\<plugin name>.mem" (none while the plugin has no name)
 // and the process memo. Built on first use and kept.
 const ResolverContext& ProcessResolverContext();
+
+// Whether the resolution of this entry would scan: no known offset for the
+// runtime version applies and the cache file holds no address for it.
+bool NeedsScan(const ResolverContext& context, const char* name, const char* pattern,
+               std::int32_t offset, std::int32_t displacementOffset,
+               std::int32_t instructionLength);
 
 // ResolveAddress against a given context.
 std::uintptr_t ResolveAddressIn(const ResolverContext& context, const char* name,

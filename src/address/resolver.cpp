@@ -31,8 +31,12 @@ std::uintptr_t AddSigned(std::uintptr_t address, std::int64_t delta) {
 
 std::uintptr_t ScanFor(const ResolverContext& context, const char* pattern, std::int32_t offset,
                        std::int32_t displacementOffset, std::int32_t instructionLength) {
-  SignaturePattern signature(pattern, std::strlen(pattern),
-                             context.memo ? *context.memo : SignatureMatchMemo::Process());
+  SignatureMatchMemo& memo = context.memo ? *context.memo : SignatureMatchMemo::Process();
+  SignaturePattern signature(pattern, std::strlen(pattern), memo);
+  if (!signature.done && context.beforeScan) {
+    context.beforeScan(context.beforeScanUser);
+    signature = SignaturePattern(pattern, std::strlen(pattern), memo);
+  }
   if (!signature.done) {
     ScanIn(signature, context.region ? *context.region : GameImageRegion(), 1, context.method);
   }
@@ -85,6 +89,15 @@ const ResolverContext& ProcessResolverContext() {
     return c;
   }();
   return context;
+}
+
+bool NeedsScan(const ResolverContext& context, const char* name, const char* pattern,
+               std::int32_t offset, std::int32_t displacementOffset,
+               std::int32_t instructionLength) {
+  if (!pattern) return false;
+  const std::string key = CacheKey(name, pattern, offset, displacementOffset, instructionLength);
+  if (context.cachePath == nullptr || context.section == nullptr || key.empty()) return true;
+  return platform::ProfileReadInt(context.section, key.c_str(), 0, context.cachePath) == 0;
 }
 
 std::uintptr_t ResolveAddressIn(const ResolverContext& context, const char* name,

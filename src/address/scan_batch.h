@@ -1,0 +1,19 @@
+#pragma once
+// The first matches of many signatures in one pass over a region. A cold
+// start resolves a hundred patterns; searched one after another each reads
+// the image up to its own match, together the image is read once.
+#include <span>
+
+#include "address/pattern.h"
+#include "address/scan.h"
+
+namespace lw::address {
+
+// Settles each record exactly as ScanIn(record, region, 1) would: the lowest
+// matching position appended to its matches and remembered in its memo, done
+// set whether or not it matched. Records already done are left alone, and so
+// are records without two adjacent literal bytes to anchor on (their own scan
+// handles them).
+void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegion& region);
+
+}  // namespace lw::address
