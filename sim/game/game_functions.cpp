@@ -52,12 +52,35 @@ const std::array<const void*, kUnexpectedPoolSize>& Pool() {
 
 }  // namespace
 
-GameFunctionRegistration::GameFunctionRegistration(const char* name, const void* address) {
+void RegisterGameFunction(const char* name, const void* address) {
   auto [it, added] = Registry().emplace(name, address);
   if (!added) throw std::logic_error(std::string("two implementations of ") + name);
 }
 
+// The lists of implementations, file by file.
+void RegisterRolloverFunctions();
+void RegisterUiFunctions();
+void RegisterItemFakes();
+void RegisterCollectorFakes();
+void RegisterMagicFakes();
+void RegisterPlayerFakes();
+
+namespace {
+void RegisterAllGameFunctions() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  RegisterRolloverFunctions();
+  RegisterUiFunctions();
+  RegisterItemFakes();
+  RegisterCollectorFakes();
+  RegisterMagicFakes();
+  RegisterPlayerFakes();
+}
+}  // namespace
+
 const void* FindGameFunction(std::string_view name) {
+  RegisterAllGameFunctions();
   auto found = Registry().find(name);
   return found == Registry().end() ? nullptr : found->second;
 }

@@ -4,11 +4,10 @@
 // targets, virtual-table entries) at them; whatever has no implementation
 // gets a fake that records an unexpected call.
 //
-// Adding one is a line beside the function:
+// Each file of implementations has one Register...() function listing them:
 //   SIM_GAME_FUNCTION("HUDRollover::UpdateElements", &UpdateElements);
-// The simulator's files are linked from a static library, which leaves out a
-// file that nothing else refers to, and its registrations with it: keep them
-// in a file whose other code is used.
+// and RegisterAllGameFunctions() (game_functions.cpp) calls every such list,
+// once, before the first lookup.
 // Virtual-table entries are named "<Class>::<slot name>" where the class's
 // table names the slot (see game/virtual_tables.cpp), else "<Class>[<slot>]".
 #include <string>
@@ -18,16 +17,12 @@
 
 namespace sim {
 
-class GameFunctionRegistration {
- public:
-  GameFunctionRegistration(const char* name, const void* address);
-};
+// Adds an implementation under the game's name; two under one name is a
+// mistake and throws.
+void RegisterGameFunction(const char* name, const void* address);
 
-#define SIM_GAME_FUNCTION_JOIN2(a, b) a##b
-#define SIM_GAME_FUNCTION_JOIN(a, b) SIM_GAME_FUNCTION_JOIN2(a, b)
-#define SIM_GAME_FUNCTION(name, function)                                                        \
-  static const ::sim::GameFunctionRegistration SIM_GAME_FUNCTION_JOIN(g_gameFunction, __LINE__)( \
-      name, reinterpret_cast<const void*>(function))
+#define SIM_GAME_FUNCTION(name, function) \
+  ::sim::RegisterGameFunction(name, reinterpret_cast<const void*>(function))
 
 // The implementation registered under the name, or null.
 const void* FindGameFunction(std::string_view name);

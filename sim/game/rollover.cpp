@@ -43,13 +43,15 @@ void SIM_GAMECALL RefreshPrompt(void* prompt, std::uint32_t flags) {
         "the rollover update's registers did not survive the call to its element function");
 }
 
-SIM_GAME_FUNCTION("HUDRollover::UpdateElements", &UpdateElements);
-SIM_GAME_FUNCTION("HUDRollover::ClearElements", &ClearElements);
-SIM_GAME_FUNCTION("HUDRollover::RefreshPrompt", &RefreshPrompt);
-
 using RolloverUpdate = std::uint32_t(SIM_GAMECALL*)(void* rollover, void* target, bool update);
 
 }  // namespace
+
+void RegisterRolloverFunctions() {
+  SIM_GAME_FUNCTION("HUDRollover::UpdateElements", &UpdateElements);
+  SIM_GAME_FUNCTION("HUDRollover::ClearElements", &ClearElements);
+  SIM_GAME_FUNCTION("HUDRollover::RefreshPrompt", &RefreshPrompt);
+}
 
 void RunRolloverUpdate(std::uintptr_t function, bool update) {
   g_running = true;

@@ -55,18 +55,15 @@ namespace {
 
 // The game image routes its thunks and table entries to what is registered
 // under the entry point's name, or the table slot's name.
-struct Registrations {
-  Registrations() {
-    for (const NamedFake& fake : UiSideFakes()) GameFunctionRegistration(fake.name, fake.function);
-    const GameClass* root = FindGameClass("GFxMovieRoot");
-    for (const SlotFake& fake : MovieRootSlotFakes()) {
-      std::string name = root ? SlotFunctionName(*root, fake.slot) : fake.name;
-      GameFunctionRegistration(name.c_str(), fake.function);
-    }
-  }
-};
-const Registrations g_registrations;
-
 }  // namespace
+
+void RegisterUiFunctions() {
+  for (const NamedFake& fake : UiSideFakes()) RegisterGameFunction(fake.name, fake.function);
+  const GameClass* root = FindGameClass("GFxMovieRoot");
+  for (const SlotFake& fake : MovieRootSlotFakes()) {
+    std::string name = root ? SlotFunctionName(*root, fake.slot) : fake.name;
+    RegisterGameFunction(name.c_str(), fake.function);
+  }
+}
 
 }  // namespace sim

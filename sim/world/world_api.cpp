@@ -9,16 +9,7 @@
 
 namespace sim {
 
-void LinkItemFakes();
-void LinkCollectorFakes();
-void LinkMagicFakes();
-void LinkPlayerFakes();
-
 void SetUpWorld(const Json& description, int start) {
-  LinkItemFakes();
-  LinkCollectorFakes();
-  LinkMagicFakes();
-  LinkPlayerFakes();
   ResetWorld(start);
   Accounts() = WorldAccounts();
   TheWorld().Add(description);

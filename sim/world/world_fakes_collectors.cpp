@@ -153,16 +153,14 @@ const char* SIM_GAMECALL GetDisplayName(void* actorValue) {
 
 }  // namespace
 
-SIM_GAME_FUNCTION("CollectDamageInfo", &CollectDamageInfo);
-SIM_GAME_FUNCTION("CollectResistInfo", &CollectResistInfo);
-SIM_GAME_FUNCTION("ReleaseSimpleColllector", &ReleaseSimpleColllector);
-SIM_GAME_FUNCTION("GeHealthtKW", &HealthKeyword);
-SIM_GAME_FUNCTION("GetChargeKW", &ChargeKeyword);
-SIM_GAME_FUNCTION("TESObjectARMO::GetFullHealth", &GetFullHealth);
-SIM_GAME_FUNCTION("ActorValueInfo::GetDisplayName", &GetDisplayName);
-
-// Referenced from the world's setup, so that a static link keeps this file
-// and its registrations.
-void LinkCollectorFakes() {}
+void RegisterCollectorFakes() {
+  SIM_GAME_FUNCTION("CollectDamageInfo", &CollectDamageInfo);
+  SIM_GAME_FUNCTION("CollectResistInfo", &CollectResistInfo);
+  SIM_GAME_FUNCTION("ReleaseSimpleColllector", &ReleaseSimpleColllector);
+  SIM_GAME_FUNCTION("GeHealthtKW", &HealthKeyword);
+  SIM_GAME_FUNCTION("GetChargeKW", &ChargeKeyword);
+  SIM_GAME_FUNCTION("TESObjectARMO::GetFullHealth", &GetFullHealth);
+  SIM_GAME_FUNCTION("ActorValueInfo::GetDisplayName", &GetDisplayName);
+}
 
 }  // namespace sim

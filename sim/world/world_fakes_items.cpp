@@ -227,25 +227,23 @@ const char* SIM_GAMECALL GetWeaponSpeedDesc(std::uint32_t code) {
 
 }  // namespace
 
-SIM_GAME_FUNCTION("ExtraDataList::GetExtraData", &GetExtraData);
-SIM_GAME_FUNCTION("ExtraDataList::GetExtraInstanceData", &GetExtraInstanceData);
-SIM_GAME_FUNCTION("ExtraDataList::GetCurrentHealth", &GetCurrentHealth);
-SIM_GAME_FUNCTION("ExtraDataList::GetCharge", &GetCharge);
-SIM_GAME_FUNCTION("ExtraDataList::GetEffectiveMod", &GetEffectiveMod);
-SIM_GAME_FUNCTION("ExtraDataList::GetExtraEnchantmentItem", &GetExtraEnchantmentItem);
-SIM_GAME_FUNCTION("TESForm::GetWeight", &GetWeight);
-SIM_GAME_FUNCTION("TESForm::GetValue", &GetValue);
-SIM_GAME_FUNCTION("TESAmmo::IsJunk", &IsJunk);
-SIM_GAME_FUNCTION("GetStringFromHash", &GetStringFromHash);
-SIM_GAME_FUNCTION("CalcInstanceData", &CalcInstanceData);
-SIM_GAME_FUNCTION("TESObjectWEAP::GetShootSpeed", &GetShootSpeed);
-SIM_GAME_FUNCTION("GetWeaponRange", &GetWeaponRange);
-SIM_GAME_FUNCTION("GetWeaponAccuracy", &GetWeaponAccuracy);
-SIM_GAME_FUNCTION("TESObjectWEAP::GetAttackSpeed", &GetAttackSpeed);
-SIM_GAME_FUNCTION("GetWeaponSpeedDesc", &GetWeaponSpeedDesc);
-
-// Referenced from the world's setup, so that a static link keeps this file
-// and its registrations.
-void LinkItemFakes() {}
+void RegisterItemFakes() {
+  SIM_GAME_FUNCTION("ExtraDataList::GetExtraData", &GetExtraData);
+  SIM_GAME_FUNCTION("ExtraDataList::GetExtraInstanceData", &GetExtraInstanceData);
+  SIM_GAME_FUNCTION("ExtraDataList::GetCurrentHealth", &GetCurrentHealth);
+  SIM_GAME_FUNCTION("ExtraDataList::GetCharge", &GetCharge);
+  SIM_GAME_FUNCTION("ExtraDataList::GetEffectiveMod", &GetEffectiveMod);
+  SIM_GAME_FUNCTION("ExtraDataList::GetExtraEnchantmentItem", &GetExtraEnchantmentItem);
+  SIM_GAME_FUNCTION("TESForm::GetWeight", &GetWeight);
+  SIM_GAME_FUNCTION("TESForm::GetValue", &GetValue);
+  SIM_GAME_FUNCTION("TESAmmo::IsJunk", &IsJunk);
+  SIM_GAME_FUNCTION("GetStringFromHash", &GetStringFromHash);
+  SIM_GAME_FUNCTION("CalcInstanceData", &CalcInstanceData);
+  SIM_GAME_FUNCTION("TESObjectWEAP::GetShootSpeed", &GetShootSpeed);
+  SIM_GAME_FUNCTION("GetWeaponRange", &GetWeaponRange);
+  SIM_GAME_FUNCTION("GetWeaponAccuracy", &GetWeaponAccuracy);
+  SIM_GAME_FUNCTION("TESObjectWEAP::GetAttackSpeed", &GetAttackSpeed);
+  SIM_GAME_FUNCTION("GetWeaponSpeedDesc", &GetWeaponSpeedDesc);
+}
 
 }  // namespace sim

@@ -118,16 +118,14 @@ void SIM_GAMECALL GetDescription(void* component, void* buffer, void* third) {
 
 }  // namespace
 
-SIM_GAME_FUNCTION("EvaluationConditions", &EvaluationConditions);
-SIM_GAME_FUNCTION("MagicItem::EffectItem::GetMagnitude", &GetMagnitude);
-SIM_GAME_FUNCTION("CalcMagicEffect", &CalcMagicEffect);
-SIM_GAME_FUNCTION("GetModifiedValueName", &GetModifiedValueName);
-SIM_GAME_FUNCTION("MagicItem::EffectItem::CalcDescription", &CalcDescription);
-SIM_GAME_FUNCTION("GetActorValueCollector", &GetActorValueCollector);
-SIM_GAME_FUNCTION("TESDescription::Get", &GetDescription);
-
-// Referenced from the world's setup, so that a static link keeps this file
-// and its registrations.
-void LinkMagicFakes() {}
+void RegisterMagicFakes() {
+  SIM_GAME_FUNCTION("EvaluationConditions", &EvaluationConditions);
+  SIM_GAME_FUNCTION("MagicItem::EffectItem::GetMagnitude", &GetMagnitude);
+  SIM_GAME_FUNCTION("CalcMagicEffect", &CalcMagicEffect);
+  SIM_GAME_FUNCTION("GetModifiedValueName", &GetModifiedValueName);
+  SIM_GAME_FUNCTION("MagicItem::EffectItem::CalcDescription", &CalcDescription);
+  SIM_GAME_FUNCTION("GetActorValueCollector", &GetActorValueCollector);
+  SIM_GAME_FUNCTION("TESDescription::Get", &GetDescription);
+}
 
 }  // namespace sim

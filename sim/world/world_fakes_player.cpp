@@ -95,15 +95,13 @@ std::uint32_t* SIM_GAMECALL GetCrosshairRefHandle(void* caster, std::uint32_t* h
 
 }  // namespace
 
-SIM_GAME_FUNCTION("PlayerCharacter::GetCarryWeight", &GetCarryWeight);
-SIM_GAME_FUNCTION("PlayerCharacter::GetInventoryWeight", &GetInventoryWeight);
-SIM_GAME_FUNCTION("Actor::GetItemCount", &GetItemCount);
-SIM_GAME_FUNCTION("FavoritesManager::IsTagged", &IsTagged);
-SIM_GAME_FUNCTION("LookupREFRByHandle", &LookupREFRByHandle);
-SIM_GAME_FUNCTION("ViewCasterUpdateEventSource::GetCrosshairRefHandle", &GetCrosshairRefHandle);
-
-// Referenced from the world's setup, so that a static link keeps this file
-// and its registrations.
-void LinkPlayerFakes() {}
+void RegisterPlayerFakes() {
+  SIM_GAME_FUNCTION("PlayerCharacter::GetCarryWeight", &GetCarryWeight);
+  SIM_GAME_FUNCTION("PlayerCharacter::GetInventoryWeight", &GetInventoryWeight);
+  SIM_GAME_FUNCTION("Actor::GetItemCount", &GetItemCount);
+  SIM_GAME_FUNCTION("FavoritesManager::IsTagged", &IsTagged);
+  SIM_GAME_FUNCTION("LookupREFRByHandle", &LookupREFRByHandle);
+  SIM_GAME_FUNCTION("ViewCasterUpdateEventSource::GetCrosshairRefHandle", &GetCrosshairRefHandle);
+}
 
 }  // namespace sim
