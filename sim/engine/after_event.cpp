@@ -17,8 +17,6 @@ constexpr const char* kLongLivedString = "HUDMenu";
 struct CheckState {
   std::vector<std::string> stringsReported;
   int worldStarts = 0;
-  int worldStartsChecked = 0;
-  int startsSeen = 0;
 };
 
 CheckState& State() {
@@ -43,15 +41,8 @@ void EnsureGameWorld() {
   if (State().worldStarts == 0) StartGameWorld(GlobalsFromImage());
 }
 
-void CheckAfterEvent(ScenarioContext& context) {
+void CheckAfterEvent(ScenarioContext&) {
   CheckState& state = State();
-  if (context.starts != state.startsSeen && state.worldStarts == state.worldStartsChecked) {
-    // A game start whose image did not start the world: do it now, so the
-    // next events meet a fresh process all the same.
-    StartGameWorld(GlobalsFromImage());
-  }
-  state.startsSeen = context.starts;
-  state.worldStartsChecked = state.worldStarts;
 
   CheckWorldAfterEvent();
 
