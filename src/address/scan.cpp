@@ -30,14 +30,9 @@ std::size_t ValidPositions(const ScanRegion& region, std::size_t length) {
 }
 
 detail::FindNextFn FinderFor(ScanMethod method) {
-  switch (method) {
-    case ScanMethod::kSse2:
-      return detail::FindNextSse2;
-    case ScanMethod::kAvx2:
-      return CpuHasAvx2() ? detail::FindNextAvx2 : detail::FindNextSse2;
-    default:
-      return CpuHasAvx2() ? detail::FindNextAvx2 : detail::FindNextSse2;
-  }
+  // kAvx2 and kFast both take AVX2 only where the processor has it.
+  if (method == ScanMethod::kSse2) return detail::FindNextSse2;
+  return CpuHasAvx2() ? detail::FindNextAvx2 : detail::FindNextSse2;
 }
 
 }  // namespace
