@@ -30,8 +30,8 @@ struct ResolverContext {
 // and the process memo. Built on first use and kept.
 const ResolverContext& ProcessResolverContext();
 
-// Whether the resolution of this entry would scan: no known offset for the
-// runtime version applies and the cache file holds no address for it.
+// Whether the resolution of this entry, given no known offsets, would scan:
+// it has a pattern and the cache file holds no address for it.
 bool NeedsScan(const ResolverContext& context, const char* name, const char* pattern,
                std::int32_t offset, std::int32_t displacementOffset,
                std::int32_t instructionLength);

@@ -53,6 +53,18 @@ std::uintptr_t ScanFor(const ResolverContext& context, const char* pattern, std:
   return a;
 }
 
+// Whether the cache file is read and written under this key.
+bool UsesCache(const ResolverContext& context, const std::string& key) {
+  return context.cachePath != nullptr && context.section != nullptr && !key.empty();
+}
+
+// The offset the cache file holds under key; 0 when it holds none or nothing
+// is cached.
+std::uint32_t CachedOffset(const ResolverContext& context, const std::string& key) {
+  if (!UsesCache(context, key)) return 0;
+  return platform::ProfileReadInt(context.section, key.c_str(), 0, context.cachePath);
+}
+
 struct ProcessState {
   std::string cachePath;
   std::string section;
@@ -96,8 +108,7 @@ bool NeedsScan(const ResolverContext& context, const char* name, const char* pat
                std::int32_t instructionLength) {
   if (!pattern) return false;
   const std::string key = CacheKey(name, pattern, offset, displacementOffset, instructionLength);
-  if (context.cachePath == nullptr || context.section == nullptr || key.empty()) return true;
-  return platform::ProfileReadInt(context.section, key.c_str(), 0, context.cachePath) == 0;
+  return CachedOffset(context, key) == 0;
 }
 
 std::uintptr_t ResolveAddressIn(const ResolverContext& context, const char* name,
@@ -107,16 +118,13 @@ std::uintptr_t ResolveAddressIn(const ResolverContext& context, const char* name
   KnownOffsets owned = std::move(known);
 
   const std::string key = CacheKey(name, pattern, offset, displacementOffset, instructionLength);
-  const bool useCache = context.cachePath != nullptr && context.section != nullptr && !key.empty();
+  const bool useCache = UsesCache(context, key);
 
   std::uintptr_t result = 0;
   if (auto it = owned.find(context.runtimeVersion); it != owned.end()) {
     result = context.imageBase + static_cast<std::uintptr_t>(it->second);
   } else {
-    std::uint32_t cached = 0;
-    if (useCache) {
-      cached = platform::ProfileReadInt(context.section, key.c_str(), 0, context.cachePath);
-    }
+    const std::uint32_t cached = CachedOffset(context, key);
     if (cached != 0) {
       // Used as it stands: the bytes there are not examined.
       result = context.imageBase + cached;
