@@ -262,7 +262,7 @@ namespace {
 // scan too, in one pass, so that each then finds its match in the memo. What
 // each row resolves to, and the order of resolution, stay as they are.
 void SearchAhead(const ResolverContext& context, std::size_t first) {
-  SignatureMatchMemo& memo = context.memo ? *context.memo : SignatureMatchMemo::Process();
+  SignatureMatchMemo& memo = MemoFor(context);
   std::vector<std::unique_ptr<SignaturePattern>> records;
   for (std::size_t index = first; index < kRows.size(); ++index) {
     const EntryRow& row = kRows[index];
@@ -274,7 +274,7 @@ void SearchAhead(const ResolverContext& context, std::size_t first) {
   }
   std::vector<SignaturePattern*> pointers;
   for (auto& record : records) pointers.push_back(record.get());
-  ScanFirstMatches(pointers, context.region ? *context.region : GameImageRegion());
+  ScanFirstMatches(pointers, RegionFor(context));
 }
 
 }  // namespace

@@ -25,6 +25,18 @@ struct ResolverContext {
   void* beforeScanUser = nullptr;
 };
 
+// The memo a resolution remembers its matches in: the context's, else the
+// process memo.
+inline SignatureMatchMemo& MemoFor(const ResolverContext& context) {
+  return context.memo ? *context.memo : SignatureMatchMemo::Process();
+}
+
+// The region a resolution scans: the context's, else the game image. Asked
+// for only when about to scan, so that a warm start never computes it.
+inline const ScanRegion& RegionFor(const ResolverContext& context) {
+  return context.region ? *context.region : GameImageRegion();
+}
+
 // The plugin's own: the game image base, the runtime version, the path
 // ".\Data\F4SE\Plugins\<plugin name>.mem" (none while the plugin has no name)
 // and the process memo. Built on first use and kept.

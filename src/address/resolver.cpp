@@ -31,14 +31,14 @@ std::uintptr_t AddSigned(std::uintptr_t address, std::int64_t delta) {
 
 std::uintptr_t ScanFor(const ResolverContext& context, const char* pattern, std::int32_t offset,
                        std::int32_t displacementOffset, std::int32_t instructionLength) {
-  SignatureMatchMemo& memo = context.memo ? *context.memo : SignatureMatchMemo::Process();
+  SignatureMatchMemo& memo = MemoFor(context);
   SignaturePattern signature(pattern, std::strlen(pattern), memo);
   if (!signature.done && context.beforeScan) {
     context.beforeScan(context.beforeScanUser);
     signature = SignaturePattern(pattern, std::strlen(pattern), memo);
   }
   if (!signature.done) {
-    ScanIn(signature, context.region ? *context.region : GameImageRegion(), 1, context.method);
+    ScanIn(signature, RegionFor(context), 1, context.method);
   }
   if (signature.matches.empty()) throw no_result_exception();
 
