@@ -94,4 +94,9 @@ bool SignaturePattern::MatchesAt(const std::uint8_t* address) const {
   return true;
 }
 
+void SignaturePattern::Record(std::uintptr_t address, std::uintptr_t readEnd) {
+  matches.push_back(address);
+  if (memo) memo->Insert(textHash, address, readEnd);
+}
+
 }  // namespace lw::address

@@ -54,6 +54,10 @@ struct SignaturePattern {
   // `length` bytes; the caller makes sure they are there.
   bool MatchesAt(const std::uint8_t* address) const;
 
+  // A match a scan found: appended to matches and remembered in the memo,
+  // with the end of the memory it was found in.
+  void Record(std::uintptr_t address, std::uintptr_t readEnd);
+
   std::string bytes;  // literal values, 0 at wildcards
   std::string mask;   // 'x' literal, '?' wildcard
   std::uint64_t textHash = 0;

@@ -65,9 +65,7 @@ void ScanIn(SignaturePattern& pattern, const ScanRegion& region, std::int32_t li
 
   // True when the limit is reached.
   auto record = [&](std::size_t k) {
-    std::uintptr_t address = region.begin + k;
-    pattern.matches.push_back(address);
-    if (pattern.memo) pattern.memo->Insert(pattern.textHash, address, region.readEnd);
+    pattern.Record(region.begin + k, region.readEnd);
     return static_cast<std::int64_t>(pattern.matches.size()) == limit;
   };
 

@@ -88,9 +88,7 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
       // Positions ascend with q, so the first that matches is the lowest.
       if (start >= region.positions || record.length > readable - start) continue;
       if (!record.MatchesAt(base + start)) continue;
-      std::uintptr_t address = region.begin + start;
-      record.matches.push_back(address);
-      if (record.memo) record.memo->Insert(record.textHash, address, region.readEnd);
+      record.Record(region.begin + start, region.readEnd);
       settled[it->record] = true;
       --open;
     }
