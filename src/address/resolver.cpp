@@ -65,12 +65,6 @@ std::uint32_t CachedOffset(const ResolverContext& context, const std::string& ke
   return platform::ProfileReadInt(context.section, key.c_str(), 0, context.cachePath);
 }
 
-struct ProcessState {
-  std::string cachePath;
-  std::string section;
-  ResolverContext context;
-};
-
 }  // namespace
 
 const char* no_result_exception::what() const noexcept {
@@ -78,26 +72,18 @@ const char* no_result_exception::what() const noexcept {
 }
 
 const ResolverContext& ProcessResolverContext() {
-  static const ProcessState state = [] {
-    ProcessState s;
-    const game::HostState& host = game::Host();
-    s.section = CacheSection(host.runtimeVersion);
-    if (host.pluginName) {
-      s.cachePath = ".\\Data\\F4SE\\Plugins\\";
-      s.cachePath += host.pluginName;
-      s.cachePath += ".mem";
-    }
-    s.context.imageBase = platform::ImageBase();
-    s.context.runtimeVersion = host.runtimeVersion;
-    s.context.memo = &SignatureMatchMemo::Process();
-    s.context.method = ScanMethod::kFast;
-    return s;
-  }();
-  // The strings live in the same static; point at them once it exists.
-  static const ResolverContext context = [] {
-    ResolverContext c = state.context;
-    c.cachePath = state.cachePath.empty() ? nullptr : state.cachePath.c_str();
-    c.section = state.section.c_str();
+  const game::HostState& host = game::Host();
+  // Built on the first call; the context points into the two strings.
+  static const std::string section = CacheSection(host.runtimeVersion);
+  static const std::string cachePath =
+      host.pluginName ? std::string(".\\Data\\F4SE\\Plugins\\") + host.pluginName + ".mem" : "";
+  static const ResolverContext context = [&] {
+    ResolverContext c;
+    c.imageBase = platform::ImageBase();
+    c.runtimeVersion = host.runtimeVersion;
+    c.cachePath = cachePath.empty() ? nullptr : cachePath.c_str();
+    c.section = section.c_str();
+    c.memo = &SignatureMatchMemo::Process();
     return c;
   }();
   return context;
