@@ -3,11 +3,10 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "address/fnv.h"
+
 namespace lw::address {
 namespace {
-
-constexpr std::uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ull;
-constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
 
 std::uint64_t Fnv1a(std::uint64_t h, const std::string& text) {
   for (unsigned char c : text) {

@@ -1,10 +1,9 @@
 #include "address/pattern.h"
 
+#include "address/fnv.h"
+
 namespace lw::address {
 namespace {
-
-constexpr std::uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ull;
-constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
