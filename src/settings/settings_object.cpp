@@ -12,19 +12,6 @@ namespace {
 using widget::GFxValue;
 using widget::ScopedValue;
 
-void SetBoolMember(GFxValue& object, const char* name, bool b) {
-  ScopedValue value;
-  widget::SetBool(value.Get(), b);
-  widget::SetMember(object, name, value.Get());
-}
-
-// Positions are signed in the file; the widget takes their 32 bits unsigned.
-void SetPositionMember(GFxValue& object, const char* name, std::int32_t position) {
-  ScopedValue value;
-  widget::SetUInt(value.Get(), static_cast<std::uint32_t>(position));
-  widget::SetMember(object, name, value.Get());
-}
-
 void SetNumberMember(GFxValue& object, const char* name, double number) {
   ScopedValue value;
   widget::SetNumber(value.Get(), number);
@@ -34,20 +21,25 @@ void SetNumberMember(GFxValue& object, const char* name, double number) {
 // The widget's item cards have an opacity the file does not carry.
 constexpr double kOpaque = 1.0;
 
-}  // namespace
-
-void FillSettingsObject(GFxValue& object) noexcept {
+// Sets the fifteen members on the object from the record as it is now.
+void FillSettingsObject(GFxValue& object) {
   const SettingsRecord& s = Settings();
-  SetBoolMember(object, "bShowCrosshair", s.bShowCrosshair);
-  SetBoolMember(object, "bSpecialItemIconVisible", s.bSpecialItemIconVisible);
-  SetBoolMember(object, "bCrosshairItemCardVisible", s.bCrosshairItemCardVisible);
-  SetBoolMember(object, "bQuickContainerItemCardVisible", s.bQuickContainerItemCardVisible);
-  SetBoolMember(object, "bBriefItemInfoWidgetVisible", s.bBriefItemInfoWidgetVisible);
-  SetPositionMember(object, "iCrosshairItemCardCoordX", s.iCrosshairItemCardCoordX);
-  SetPositionMember(object, "iCrosshairItemCardCoordY", s.iCrosshairItemCardCoordY);
-  SetPositionMember(object, "iQuickContainerItemCardCoordX", s.iQuickContainerItemCardCoordX);
-  SetPositionMember(object, "iBriefItemInfoWidgetCoordX", s.iBriefItemInfoWidgetCoordX);
-  SetPositionMember(object, "iBriefItemInfoWidgetCoordY", s.iBriefItemInfoWidgetCoordY);
+  widget::SetMemberBool(object, "bShowCrosshair", s.bShowCrosshair);
+  widget::SetMemberBool(object, "bSpecialItemIconVisible", s.bSpecialItemIconVisible);
+  widget::SetMemberBool(object, "bCrosshairItemCardVisible", s.bCrosshairItemCardVisible);
+  widget::SetMemberBool(object, "bQuickContainerItemCardVisible", s.bQuickContainerItemCardVisible);
+  widget::SetMemberBool(object, "bBriefItemInfoWidgetVisible", s.bBriefItemInfoWidgetVisible);
+  // Positions are signed in the file; the widget takes their 32 bits unsigned.
+  widget::SetMemberUInt(object, "iCrosshairItemCardCoordX",
+                        static_cast<std::uint32_t>(s.iCrosshairItemCardCoordX));
+  widget::SetMemberUInt(object, "iCrosshairItemCardCoordY",
+                        static_cast<std::uint32_t>(s.iCrosshairItemCardCoordY));
+  widget::SetMemberUInt(object, "iQuickContainerItemCardCoordX",
+                        static_cast<std::uint32_t>(s.iQuickContainerItemCardCoordX));
+  widget::SetMemberUInt(object, "iBriefItemInfoWidgetCoordX",
+                        static_cast<std::uint32_t>(s.iBriefItemInfoWidgetCoordX));
+  widget::SetMemberUInt(object, "iBriefItemInfoWidgetCoordY",
+                        static_cast<std::uint32_t>(s.iBriefItemInfoWidgetCoordY));
   SetNumberMember(object, "fCrosshairItemCardAlpha", kOpaque);
   SetNumberMember(object, "fCrosshairItemCardScale",
                   static_cast<double>(s.fCrosshairItemCardScale));
@@ -57,6 +49,8 @@ void FillSettingsObject(GFxValue& object) noexcept {
   SetNumberMember(object, "fBriefItemInfoWidgetScale",
                   static_cast<double>(s.fBriefItemInfoWidgetScale));
 }
+
+}  // namespace
 
 void AnswerModSettings(widget::GFxMovieRoot* callerRoot, GFxValue& result) noexcept {
   if (!callerRoot) return;

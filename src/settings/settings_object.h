@@ -9,9 +9,6 @@ namespace lw::settings {
 inline constexpr const char* kSettingChangeEntry =
     "root.LanternwickLoader.content.onModSettingChange";
 
-// Sets the fifteen members on the object from the record as it is now.
-void FillSettingsObject(widget::GFxValue& object) noexcept;
-
 // Makes the settings object in the caller's movie, in the call's result.
 void AnswerModSettings(widget::GFxMovieRoot* callerRoot, widget::GFxValue& result) noexcept;
 
