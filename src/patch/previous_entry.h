@@ -17,12 +17,18 @@ class PreviousEntry {
   std::uintptr_t Address() const noexcept { return address_.load(std::memory_order_acquire); }
   void Set(std::uintptr_t address) noexcept { address_.store(address, std::memory_order_release); }
 
-  // Calls it with the game's convention. Unsaved (only in the instant between
-  // the swap and the save) it answers R{} instead of calling address 0.
+  // Calls it with the game's convention.
   template <class R, class... Args>
   R Call(Args... args) const noexcept {
+    return CallAt<R>(Address(), args...);
+  }
+
+  // Calls the function at an address already read. Unsaved (only in the
+  // instant between the swap and the save) it answers R{} instead of calling
+  // address 0.
+  template <class R, class... Args>
+  static R CallAt(std::uintptr_t address, Args... args) noexcept {
     using Fn = R(LW_GAMECALL*)(Args...);
-    std::uintptr_t address = Address();
     if (address == 0) {
       if constexpr (std::is_void_v<R>) {
         return;
@@ -42,32 +48,26 @@ class PreviousEntry {
 class PreviousMemberFunction {
  public:
   constexpr PreviousMemberFunction() noexcept = default;
-  std::uintptr_t Address() const noexcept { return address_.load(std::memory_order_acquire); }
+  std::uintptr_t Address() const noexcept { return function_.Address(); }
   std::ptrdiff_t Adjustment() const noexcept { return adjustment_.load(std::memory_order_acquire); }
+  // The address goes last: a handler that sees it sees its adjustment too.
   void Set(std::uintptr_t address, std::ptrdiff_t adjustment) noexcept {
     adjustment_.store(adjustment, std::memory_order_release);
-    address_.store(address, std::memory_order_release);
+    function_.Set(address);
   }
 
   template <class R, class... Args>
   R Call(void* object, Args... args) const noexcept {
-    using Fn = R(LW_GAMECALL*)(void*, Args...);
+    // Read before the adjustment, for the same reason.
     std::uintptr_t address = Address();
-    if (address == 0) {
-      if constexpr (std::is_void_v<R>) {
-        return;
-      } else {
-        return R{};
-      }
-    }
     // Integer arithmetic: the adjusted object may lie outside what C++ sees.
     auto adjusted = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(object) +
                                             static_cast<std::uintptr_t>(Adjustment()));
-    return reinterpret_cast<Fn>(address)(adjusted, args...);
+    return PreviousEntry::CallAt<R>(address, adjusted, args...);
   }
 
  private:
-  std::atomic<std::uintptr_t> address_{0};
+  PreviousEntry function_;
   std::atomic<std::ptrdiff_t> adjustment_{0};
 };
 
