@@ -113,7 +113,8 @@ bool BranchTrampoline::InstallCallHook(std::uintptr_t site, std::uintptr_t handl
   return true;
 }
 
-std::uintptr_t SwapTableEntry(std::uintptr_t entry, std::uintptr_t newPointer, MemoryOps& memory) {
+std::uintptr_t SwapTableEntry(std::uintptr_t entry, std::uintptr_t newPointer) {
+  MemoryOps& memory = DefaultMemory();
   std::uint32_t oldProtection = 0;
   if (!memory.Protect(entry, sizeof(std::uintptr_t), platform::kPageExecuteReadWrite,
                       &oldProtection))
@@ -131,10 +132,6 @@ std::uintptr_t SwapTableEntry(std::uintptr_t entry, std::uintptr_t newPointer, M
   std::uint32_t ignored = 0;
   memory.Protect(entry, sizeof(std::uintptr_t), oldProtection, &ignored);
   return previous;
-}
-
-std::uintptr_t SwapTableEntry(std::uintptr_t entry, std::uintptr_t newPointer) {
-  return SwapTableEntry(entry, newPointer, DefaultMemory());
 }
 
 }  // namespace lw::patch

@@ -50,7 +50,6 @@ BranchTrampoline& Trampoline() noexcept;
 // Replaces the pointer-sized entry at address entry (a virtual-table slot)
 // with newPointer and answers what it held; 0, with the entry unchanged, when
 // it can't be made writable.
-std::uintptr_t SwapTableEntry(std::uintptr_t entry, std::uintptr_t newPointer, MemoryOps& memory);
 std::uintptr_t SwapTableEntry(std::uintptr_t entry, std::uintptr_t newPointer);
 
 }  // namespace lw::patch
