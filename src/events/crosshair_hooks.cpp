@@ -36,8 +36,6 @@ void LW_GAMECALL CrosshairRefEnterHook(void* rollover, void* target) noexcept {
   widget::Invoke(root, "root.LanternwickLoader.content.onCrosshairRefEnter", nullptr,
                  arguments.Data(), arguments.Size());
   ReleaseGameReference(reference);
-  widget::ReleaseManaged(card);
-  widget::ReleaseManaged(rows);
 }
 
 std::uint64_t LW_GAMECALL CrosshairRefLeaveHook(void* rollover) noexcept {

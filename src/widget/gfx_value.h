@@ -103,14 +103,14 @@ class ScopedValue {
 static_assert(sizeof(ScopedValue) == sizeof(GFxValue));
 
 // Consecutive values, as argument lists are passed, owned by the enclosing
-// scope.
+// scope. They are released last first, as C++ destroys an array.
 template <std::size_t N>
 class ValueArray {
  public:
   static_assert(N > 0);
   ValueArray() = default;
   ~ValueArray() {
-    for (GFxValue& value : values_) ReleaseManaged(value);
+    for (std::size_t i = N; i > 0; --i) ReleaseManaged(values_[i - 1]);
   }
   ValueArray(const ValueArray&) = delete;
   ValueArray& operator=(const ValueArray&) = delete;

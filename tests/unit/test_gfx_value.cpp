@@ -363,7 +363,8 @@ TEST(ScopedValue, ReleasesOnEveryWayOut) {
   } catch (const std::runtime_error&) {
   }
   ASSERT_EQ(movie.calls.size(), 3u);
-  const std::uintptr_t released[] = {1, 2, 3};
+  // The array's values go last first.
+  const std::uintptr_t released[] = {1, 3, 2};
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(movie.calls[i].op, "release");
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(movie.calls[i].data), released[i]);
