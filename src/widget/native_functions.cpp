@@ -13,7 +13,6 @@ void LW_GAMECALL Lanternwick_IsInPowerArmorMode::Call(GFxFunctionHandler*, Args*
   if (!args || !args->result) return;
   void* player = ep::g_player.Get();
   bool inPowerArmor = player && ep::PlayerCharacter::IsInPowerArmorMode(player);
-  ReleaseManaged(*args->result);
   SetBool(*args->result, inPowerArmor);
 }
 
