@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstring>
 
 #include "address/entry_points.h"
 #include "game/truncate.h"
@@ -11,14 +10,6 @@
 namespace lw::itemcard {
 
 namespace {
-
-// The effect text functions are handed the whole 16-byte record, padding
-// included, so all of it starts zero.
-class ZeroedText : public widget::HeapTextBuffer {
- public:
-  ZeroedText() { std::memset(static_cast<void*>(this), 0, sizeof(widget::HeapTextBuffer)); }
-};
-static_assert(sizeof(ZeroedText) == 16);
 
 struct EffectAmounts {
   float magnitude = 0.0f;
@@ -72,19 +63,19 @@ void DescribeFromEffects(CardBuilder& builder, void** effects, std::uint32_t cou
     void* effect = effects[i];
     if (effect == nullptr) continue;
     const EffectAmounts amounts = CalcEffect(builder.Form(), effect);
-    ZeroedText description;
+    widget::HeapTextBuffer description;
     ep::MagicItem::EffectItem::CalcDescription(effect, &description, "", "", amounts.magnitude,
                                                amounts.duration);
     if (!IsEmpty(description.text)) SetDescriptionOnce(builder, description.text);
-    description.Release();
   }
 }
 
 void AppendEffect(CardBuilder& builder, void* effect) {
   void* setting = effect::Setting::Read(effect);
   const EffectAmounts amounts = CalcEffect(builder.Form(), effect);
-  ZeroedText name;
-  ZeroedText description;
+  // Declared in the reverse of the order they go back to the heap.
+  widget::HeapTextBuffer description;
+  widget::HeapTextBuffer name;
   ep::GetModifiedValueName(effect, &name);
   if (!IsEmpty(name.text) && amounts.magnitude != 0.0f) {  // NaN is shown
     AppendEffectRow(builder, name.text, amounts, ShowsPercent(setting),
@@ -103,8 +94,6 @@ void AppendEffect(CardBuilder& builder, void* effect) {
       SetDescriptionOnce(builder, text);
     }
   }
-  name.Release();
-  description.Release();
 }
 
 }  // namespace
@@ -124,10 +113,9 @@ void AppendConsumableRows(CardBuilder& builder) {
     }
   }
   if (!builder.HasMember("description")) {
-    ZeroedText description;
+    widget::HeapTextBuffer description;
     ep::TESDescription::Get(aid::Description::Ptr(form), &description, nullptr);
     if (!IsEmpty(description.text)) builder.SetString("description", description.text);
-    description.Release();
   }
 }
 

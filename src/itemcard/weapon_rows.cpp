@@ -71,7 +71,6 @@ void SetModificationDescription(CardBuilder& builder) {
   ep::TESDescription::Get(modification::Description::Ptr(modification), &text, nullptr);
   // Set even when empty: the card then ends with an empty description row.
   builder.SetString("description", text.Text());
-  text.Release();
 }
 
 void AppendWeaponRows(CardBuilder& builder, InstanceData& instance) {

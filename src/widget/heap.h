@@ -14,6 +14,8 @@ void HeapFree(void* block) noexcept;
 struct HeapTextBuffer {
   char* text = nullptr;  // null while empty
   std::uint32_t word = 0;
+  // Some game functions are handed the whole record, so it all starts zero.
+  std::uint32_t reserved = 0;
 
   HeapTextBuffer() = default;
   ~HeapTextBuffer() { Release(); }
@@ -25,5 +27,6 @@ struct HeapTextBuffer {
 };
 static_assert(offsetof(HeapTextBuffer, text) == 0);
 static_assert(offsetof(HeapTextBuffer, word) == 8);
+static_assert(sizeof(HeapTextBuffer) == 16);
 
 }  // namespace lw::widget
