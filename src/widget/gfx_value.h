@@ -92,9 +92,6 @@ class ScopedValue {
   ScopedValue& operator=(const ScopedValue&) = delete;
 
   GFxValue& Get() { return value_; }
-  const GFxValue& Get() const { return value_; }
-  GFxValue* operator->() { return &value_; }
-  const GFxValue* operator->() const { return &value_; }
   GFxValue* Ptr() { return &value_; }
 
  private:
@@ -122,8 +119,6 @@ class ValueArray {
     static_assert(I < N);
     return values_[I];
   }
-  GFxValue* begin() { return values_; }
-  GFxValue* end() { return values_ + N; }
   const GFxValue* Data() const { return values_; }
 
  private:
