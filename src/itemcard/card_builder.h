@@ -16,14 +16,15 @@ inline constexpr std::size_t kValueBufferSize = 260;
 class CardBuilder {
  public:
   CardBuilder(widget::GFxMovieRoot* root, widget::GFxValue& rows, widget::GFxValue& card,
-              void* form, void* extraDataList, std::uint32_t count, char* valueBuffer)
+              void* form, void* extraDataList, std::uint32_t count)
       : root_(root),
         rows_(rows),
         card_(card),
         form_(form),
         extraDataList_(extraDataList),
-        count_(count),
-        valueBuffer_(valueBuffer) {}
+        count_(count) {
+    valueBuffer_[0] = '\0';
+  }
   CardBuilder(const CardBuilder&) = delete;
   CardBuilder& operator=(const CardBuilder&) = delete;
 
@@ -36,7 +37,7 @@ class CardBuilder {
 
   // Formats into the value buffer (cut at its size) and answers it.
   const char* Format(const char* format, ...) LW_PRINTF_LIKE(2, 3);
-  char* ValueBuffer() const { return valueBuffer_; }
+  char* ValueBuffer() { return valueBuffer_; }
 
   // {"key": key, "value": value}.
   void AppendLabelledRow(const char* key, const char* value);
@@ -52,7 +53,7 @@ class CardBuilder {
   void* form_;
   void* extraDataList_;
   std::uint32_t count_;
-  char* valueBuffer_;
+  char valueBuffer_[kValueBufferSize];
 };
 
 // One row object, appended with Append and released when it leaves scope.

@@ -138,9 +138,7 @@ void LW_GAMECALL BuildItemCard(widget::GFxMovieRoot* root, widget::GFxValue* row
   if (!root || !rows || !card || !form || !extraDataList) return;
   count = StackCount(extraDataList, count);
 
-  char valueBuffer[kValueBufferSize];
-  valueBuffer[0] = '\0';
-  CardBuilder builder(root, *rows, *card, form, extraDataList, count, valueBuffer);
+  CardBuilder builder(root, *rows, *card, form, extraDataList, count);
 
   const std::uint8_t type = form::Type::Read(form);
   widget::SetMemberUInt(*card, "type", type);
