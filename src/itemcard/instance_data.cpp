@@ -10,14 +10,13 @@ namespace lw::itemcard {
 InstanceData::InstanceData(void* form, void* extraDataList) {
   void* extraInstance = ep::ExtraDataList::GetExtraInstanceData(extraDataList);
   ep::CalcInstanceData(&record_, form, extraInstance);
-  computed_ = record_.instanceData;
-  effective_ = computed_ ? computed_ : game::VCall<void*>(form, form::kDefaultInstanceDataSlot);
+  effective_ = Computed() ? Computed() : game::VCall<void*>(form, form::kDefaultInstanceDataSlot);
 }
 
 void InstanceData::DropReference() {
-  void* instance = computed_;
+  void* instance = record_.instanceData;
   if (instance == nullptr) return;
-  computed_ = nullptr;
+  record_.instanceData = nullptr;
   effective_ = nullptr;
   std::atomic_ref<std::uint32_t> count(*instance::RefCount::Ptr(instance));
   if (count.fetch_sub(1) == 1) {

@@ -14,7 +14,7 @@ class InstanceData {
   InstanceData& operator=(const InstanceData&) = delete;
 
   // What the game computed for this stack; null when nothing was.
-  void* Computed() const { return computed_; }
+  void* Computed() const { return record_.instanceData; }
   // The computed instance data, else the form's default one (may be null).
   void* Effective() const { return effective_; }
   // The filled record, as the range and accuracy functions take it.
@@ -25,7 +25,6 @@ class InstanceData {
 
  private:
   ObjectInstanceRecord record_;
-  void* computed_ = nullptr;
   void* effective_ = nullptr;
 };
 
