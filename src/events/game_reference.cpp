@@ -24,7 +24,7 @@ void* BaseFormOf(void* reference) noexcept { return BaseForm::Read(reference); }
 
 void* ExtraDataListOf(void* reference) noexcept { return ExtraDataList::Read(reference); }
 
-void LW_GAMECALL ReleaseGameReference(void* reference) noexcept {
+void ReleaseGameReference(void* reference) noexcept {
   std::atomic_ref<std::uint32_t> count(*RefCount::Ptr(reference));
   const std::uint32_t remaining = count.fetch_sub(1) - 1;
   if ((remaining & kCountMask) == 0) {

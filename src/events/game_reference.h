@@ -1,7 +1,6 @@
 #pragma once
 // Game references as the hooks get them from LookupREFRByHandle: each comes
 // with one count that the hook owns and must give back.
-#include "game/abi.h"
 
 namespace lw::events {
 
@@ -10,6 +9,6 @@ void* BaseFormOf(void* reference) noexcept;
 void* ExtraDataListOf(void* reference) noexcept;
 
 // Gives back the hook's count; the last one destroys the reference.
-void LW_GAMECALL ReleaseGameReference(void* reference) noexcept;
+void ReleaseGameReference(void* reference) noexcept;
 
 }  // namespace lw::events
