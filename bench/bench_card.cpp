@@ -306,7 +306,6 @@ bool StartGame(SimulatedGame& game) {
   if (!sim::MapGameImage(&game.context.image, &error)) return Fail(game, error);
   sim::Host().imageBase = game.context.image.base;
   sim::BuildGameImage(game.context, sim::Json{{"do", "start"}});
-  sim::StartGameWorld(sim::GlobalsFromImage());
 
   lw::game::Host().runtimeVersion = 0x010A03D8;
   lw::game::Host().pluginName = "Lanternwick";
@@ -351,14 +350,13 @@ SimulatedGame& Game() {
 }
 
 // What the simulator checks after an event: nothing held, nothing broken.
-// The records it kept meanwhile go, so a long run does not grow them.
+// The checks also drop the releases they kept meanwhile and the transcript
+// goes, so a long run does not grow them.
 bool SettleGame(SimulatedGame& game, benchmark::State& state) {
-  sim::CheckWorldAfterEvent();
   sim::CheckAfterEvent(game.context);
   const bool failed = sim::CurrentTranscript().Failed();
   if (failed) state.SkipWithError(sim::CurrentTranscript().Text().substr(0, 2000).c_str());
   sim::CurrentTranscript() = sim::Transcript();
-  sim::Values().ForgetReleases();
   return !failed;
 }
 
