@@ -144,7 +144,7 @@ TEST(ScanRegion, ImageRegionRunsFromTheBaseToSizeOfCodeAndReadsToSizeOfImage) {
       {0x1000, "C7 05 11 22 33 44 ?", false},  // would read past SizeOfImage
   };
   for (const auto& c : cases) {
-    std::memset(image.at(0x400), 0, image.size() - 0x400);
+    image.ClearCode();
     image.Put(c.at, {0xC7, 0x05, 0x11, 0x22, 0x33, 0x44});
     for (ScanMethod method : Methods()) {
       SignatureMatchMemo memo;
