@@ -164,7 +164,10 @@ TEST(ScanEquivalence, FilteredScansGiveThePlainWalksMatches) {
   std::mt19937_64 rng(20240611);
   const std::uint8_t alphabet[] = {0x48, 0x8B, 0x00, 0xE8, 0x89, 0xFF, 0x0F, 0x24, 0xCC, 0x05};
   auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
-  int comparisons = 0;
+  // Of the patterns cut out of a buffer, how many the plain walk found
+  // nowhere, and how many it found more often than the largest limit.
+  int absent = 0;
+  int pastEveryLimit = 0;
   for (int round = 0; round < 400; ++round) {
     const std::size_t size = pick(260);
     GuardedBuffer buffer(size);
@@ -199,18 +202,24 @@ TEST(ScanEquivalence, FilteredScansGiveThePlainWalksMatches) {
         SignatureMatchMemo plainMemo;
         auto plain =
             ScanBuffer(text.c_str(), buffer.data(), size, limit, ScanMethod::kPlain, plainMemo);
+        if (shape >= 2 && limit == 0) {
+          if (plain.empty()) ++absent;
+          if (plain.size() > 3) ++pastEveryLimit;
+        }
         for (ScanMethod method : Methods()) {
           if (method == ScanMethod::kPlain) continue;
           SignatureMatchMemo memo;
           EXPECT_EQ(ScanBuffer(text.c_str(), buffer.data(), size, limit, method, memo), plain)
               << "'" << text << "' size " << size << " limit " << limit << " " << Name(method);
           EXPECT_EQ(memo.Size(), plainMemo.Size());
-          ++comparisons;
         }
       }
     }
   }
-  EXPECT_GT(comparisons, 10000);
+  // The cases must hold both: scans that find nothing, and scans that every
+  // limit cuts short.
+  EXPECT_GT(absent, 100);
+  EXPECT_GT(pastEveryLimit, 100);
 }
 
 // Long buffers so that the 32- and 64-position blocks and the change to the
