@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +13,7 @@
 #include "patch/trampoline.h"
 #include "settings/mcm_keybind_hooks.h"
 #include "settings/settings.h"
+#include "test_files.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -42,22 +40,14 @@ class FullAddressSpace : public lw::patch::MemoryOps {
   std::uint32_t LastError() override { return 0; }
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
 TEST(InstallHooks, WithoutTrampolineReadsSettingsThenStopsBeforeAnyHook) {
   const fs::path previous = fs::current_path();
-  std::string pattern = (fs::temp_directory_path() / "lw-install-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  fs::current_path(pattern);
+  lw_test::TempDir folder("lw-install");
+  fs::current_path(folder.path());
   fs::create_directories("Data/MCM/Settings");
   // The scale fails to convert: the read says so, and the install goes on.
-  std::ofstream("Data/MCM/Settings/Lanternwick.ini")
-      << "[Settings]\niQuickUseHotkey=57\nfCrosshairItemCardScale=x\n";
+  lw_test::WriteFile("Data/MCM/Settings/Lanternwick.ini",
+                     "[Settings]\niQuickUseHotkey=57\nfCrosshairItemCardScale=x\n");
 
   FullAddressSpace space;
   lw::patch::BranchTrampoline trampoline(space);
@@ -65,7 +55,7 @@ TEST(InstallHooks, WithoutTrampolineReadsSettingsThenStopsBeforeAnyHook) {
   testing::internal::CaptureStdout();
   // Any hook site resolution would scan an image that is not there and throw.
   EXPECT_NO_THROW(lw::patch::InstallHooks(trampoline));
-  std::vector<std::string> log = Lines(testing::internal::GetCapturedStdout());
+  std::vector<std::string> log = lw_test::Lines(testing::internal::GetCapturedStdout());
 
   EXPECT_EQ(lw::settings::Settings().iQuickUseHotkey, 57);
   EXPECT_EQ(space.queries, 1);
@@ -83,7 +73,6 @@ TEST(InstallHooks, WithoutTrampolineReadsSettingsThenStopsBeforeAnyHook) {
   EXPECT_FALSE(fs::exists("Data/F4SE"));  // no resolution, so no address cache written
 
   fs::current_path(previous);
-  fs::remove_all(pattern);
 }
 
 // The replaced game functions, standing in for the game's.

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -9,16 +8,10 @@
 
 #include "platform/platform.h"
 #include "plugin/log.h"
+#include "test_files.h"
 
 namespace {
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class LogTest : public ::testing::Test {
  protected:
@@ -71,9 +64,9 @@ TEST_F(LogTest, BlockedNamesPushTheLogToTheNextFreeNumber) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "hello 42\n");
     lw::LogClose();
     if (c.expected != "-") {
-      EXPECT_EQ(Slurp(base_ + c.expected), "hello 42\n");
+      EXPECT_EQ(lw_test::ReadFile(base_ + c.expected), "hello 42\n");
     }
-    for (const std::string& s : c.blocked) EXPECT_EQ(Slurp(base_ + s), "") << s;
+    for (const std::string& s : c.blocked) EXPECT_EQ(lw_test::ReadFile(base_ + s), "") << s;
   }
 }
 
@@ -82,11 +75,11 @@ TEST_F(LogTest, AFolderOfTheLogsNameCountsAsBlocked) {
   lw::LogOpen(base_.c_str());
   lw::LogMessage("x");
   lw::LogClose();
-  EXPECT_EQ(Slurp(base_ + "0"), "x\n");
+  EXPECT_EQ(lw_test::ReadFile(base_ + "0"), "x\n");
 }
 
 TEST_F(LogTest, EveryMessageGetsOneLineBreakAndAPreviousRunIsTruncated) {
-  { std::ofstream(base_) << "old run\n"; }
+  lw_test::WriteFile(base_, "old run\n");
   lw::LogOpen(base_.c_str());
   testing::internal::CaptureStdout();
   lw::LogMessage("first");
@@ -94,7 +87,7 @@ TEST_F(LogTest, EveryMessageGetsOneLineBreakAndAPreviousRunIsTruncated) {
   lw::LogMessage("%s", "");
   std::string out = testing::internal::GetCapturedStdout();
   lw::LogClose();
-  EXPECT_EQ(Slurp(base_), "first\nends with a break\n\n\n");
+  EXPECT_EQ(lw_test::ReadFile(base_), "first\nends with a break\n\n\n");
   EXPECT_EQ(out, "first\nends with a break\n\n\n");
 }
 
@@ -104,7 +97,7 @@ TEST_F(LogTest, MessagesBeforeOpenReachOnlyStandardOutput) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "early\n");
   lw::LogOpen(base_.c_str());
   lw::LogClose();
-  EXPECT_EQ(Slurp(base_), "");
+  EXPECT_EQ(lw_test::ReadFile(base_), "");
 }
 
 TEST_F(LogTest, AMessageLongerThanTheBufferIsCut) {
@@ -115,7 +108,7 @@ TEST_F(LogTest, AMessageLongerThanTheBufferIsCut) {
   std::string out = testing::internal::GetCapturedStdout();
   lw::LogClose();
   EXPECT_EQ(out, std::string(lw::kLogBufferSize - 1, 'a') + "\n");
-  EXPECT_EQ(Slurp(base_), out);
+  EXPECT_EQ(lw_test::ReadFile(base_), out);
 }
 
 TEST_F(LogTest, LinesFromSeveralThreadsStayWhole) {
@@ -129,7 +122,7 @@ TEST_F(LogTest, LinesFromSeveralThreadsStayWhole) {
   for (auto& thread : threads) thread.join();
   testing::internal::GetCapturedStdout();
   lw::LogClose();
-  std::istringstream in(Slurp(base_));
+  std::istringstream in(lw_test::ReadFile(base_));
   std::string line;
   int count = 0;
   while (std::getline(in, line)) {

@@ -2,19 +2,16 @@
 // Windows check also holds the real Win32 calls to, and the POSIX-only
 // corners: paths with '\', null arguments, and what a write must not touch.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <string_view>
 
 #include "../profile_cases.h"
 #include "platform/platform.h"
+#include "test_files.h"
 
 // Failures name the case rather than dump its bytes.
 namespace lw::test::profile {
@@ -31,33 +28,6 @@ namespace cases = lw::test::profile;
 
 constexpr char kUntouched = '\x7F';
 constexpr std::size_t kGuard = 16;
-
-class ProfileFiles {
- public:
-  ProfileFiles() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lw-profile-XXXXXX").string();
-    if (mkdtemp(pattern.data())) folder_ = pattern;
-  }
-  ~ProfileFiles() {
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
-  bool ok() const { return !folder_.empty(); }
-  std::string Path(const char* name) const { return folder_ + "/" + name; }
-
-  static void Put(const std::string& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
-  // The file's bytes, or nothing when it is missing.
-  static std::optional<std::string> Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  std::string folder_;
-};
 
 std::string CaseName(const char* name) {
   std::string out;
@@ -76,10 +46,9 @@ class ProfileRead : public testing::TestWithParam<cases::ReadCase> {};
 
 TEST_P(ProfileRead, AnswersAsWindows) {
   const cases::ReadCase& c = GetParam();
-  ProfileFiles files;
-  ASSERT_TRUE(files.ok());
-  std::string path = files.Path("case.ini");
-  if (c.file) ProfileFiles::Put(path, c.file);
+  lw_test::TempDir files("lw-profile");
+  std::string path = files.File("case.ini");
+  if (c.file) lw_test::WriteFile(path, c.file);
 
   if (c.read == cases::Read::kInt) {
     EXPECT_EQ(ProfileReadInt(c.section, c.key, c.intDefault, path.c_str()), c.windows.value);
@@ -102,13 +71,12 @@ class ProfileWrite : public testing::TestWithParam<cases::WriteCase> {};
 
 TEST_P(ProfileWrite, ChangesOnlyItsLine) {
   const cases::WriteCase& c = GetParam();
-  ProfileFiles files;
-  ASSERT_TRUE(files.ok());
-  std::string path = files.Path(c.inMissingFolder ? "missing/case.ini" : "case.ini");
-  if (c.before) ProfileFiles::Put(path, c.before);
+  lw_test::TempDir files("lw-profile");
+  std::string path = files.File(c.inMissingFolder ? "missing/case.ini" : "case.ini");
+  if (c.before) lw_test::WriteFile(path, c.before);
 
   EXPECT_EQ(ProfileWriteString(c.section, c.key, c.value, path.c_str()), c.ok);
-  std::optional<std::string> after = ProfileFiles::Get(path);
+  std::optional<std::string> after = lw_test::ReadFileIfPresent(path);
   if (c.after)
     EXPECT_EQ(after, std::string(c.after));
   else
@@ -125,17 +93,16 @@ INSTANTIATE_TEST_SUITE_P(Table, ProfileWrite, testing::ValuesIn(cases::kWriteCas
 
 class Profile : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(files_.ok()); }
-  ProfileFiles files_;
+  lw_test::TempDir files_{"lw-profile"};
 };
 
 TEST_F(Profile, BackslashesInThePathAreFolderSeparators) {
-  std::filesystem::create_directories(files_.Path("Data/F4SE/Plugins"));
-  std::string windowsPath = files_.Path("Data\\F4SE\\Plugins\\Lanternwick.mem");
-  std::string posixPath = files_.Path("Data/F4SE/Plugins/Lanternwick.mem");
+  std::filesystem::create_directories(files_.File("Data/F4SE/Plugins"));
+  std::string windowsPath = files_.File("Data\\F4SE\\Plugins\\Lanternwick.mem");
+  std::string posixPath = files_.File("Data/F4SE/Plugins/Lanternwick.mem");
 
   EXPECT_TRUE(ProfileWriteString("0001000A", "g_player", "0x01B0EA30", windowsPath.c_str()));
-  EXPECT_EQ(ProfileFiles::Get(posixPath), "[0001000A]\r\ng_player=0x01B0EA30\r\n");
+  EXPECT_EQ(lw_test::ReadFileIfPresent(posixPath), "[0001000A]\r\ng_player=0x01B0EA30\r\n");
   EXPECT_EQ(ProfileReadInt("0001000A", "g_player", 0, windowsPath.c_str()), 0x01B0EA30u);
   char buffer[16];
   EXPECT_EQ(
@@ -145,7 +112,7 @@ TEST_F(Profile, BackslashesInThePathAreFolderSeparators) {
 }
 
 TEST_F(Profile, NoPathOrFolderPathReadsDefaultsAndWritesNothing) {
-  std::string folder = files_.Path("folder.ini");
+  std::string folder = files_.File("folder.ini");
   std::filesystem::create_directory(folder);
   for (const char* path : {static_cast<const char*>(nullptr), folder.c_str()}) {
     SCOPED_TRACE(path ? path : "null path");
@@ -159,54 +126,54 @@ TEST_F(Profile, NoPathOrFolderPathReadsDefaultsAndWritesNothing) {
 }
 
 TEST_F(Profile, NullBufferIsNotWritten) {
-  std::string path = files_.Path("a.ini");
-  ProfileFiles::Put(path, "[S]\r\nk=abc\r\n");
+  std::string path = files_.File("a.ini");
+  lw_test::WriteFile(path, "[S]\r\nk=abc\r\n");
   EXPECT_EQ(ProfileReadString("S", "k", "", nullptr, 260, path.c_str()), 0u);
   EXPECT_EQ(ProfileReadString("S", nullptr, "", nullptr, 260, path.c_str()), 0u);
 }
 
 TEST_F(Profile, NullSectionOrKeyReadsTheDefaultInteger) {
-  std::string path = files_.Path("a.ini");
-  ProfileFiles::Put(path, "[S]\r\nk=1\r\n");
+  std::string path = files_.File("a.ini");
+  lw_test::WriteFile(path, "[S]\r\nk=1\r\n");
   EXPECT_EQ(ProfileReadInt(nullptr, "k", 5, path.c_str()), 5u);
   EXPECT_EQ(ProfileReadInt("S", nullptr, 5, path.c_str()), 5u);
   EXPECT_FALSE(ProfileWriteString(nullptr, "k", "1", path.c_str()));
-  EXPECT_EQ(ProfileFiles::Get(path), "[S]\r\nk=1\r\n");
+  EXPECT_EQ(lw_test::ReadFileIfPresent(path), "[S]\r\nk=1\r\n");
 }
 
 // Windows would store the break and so split the line; a value such as
 // "1\r\n[Other]" would then forge a section.
 TEST_F(Profile, LineBreaksAreNotWritten) {
-  std::string path = files_.Path("a.ini");
+  std::string path = files_.File("a.ini");
   const std::string before = "[S]\r\nk=1\r\n";
-  ProfileFiles::Put(path, before);
+  lw_test::WriteFile(path, before);
   EXPECT_FALSE(ProfileWriteString("S", "k", "2\r\n[Other]\r\nx=1", path.c_str()));
   EXPECT_FALSE(ProfileWriteString("S", "k\nj", "2", path.c_str()));
   EXPECT_FALSE(ProfileWriteString("S\n[T]", "k", "2", path.c_str()));
-  EXPECT_EQ(ProfileFiles::Get(path), before);
+  EXPECT_EQ(lw_test::ReadFileIfPresent(path), before);
 }
 
 TEST_F(Profile, ByteOrderMarkDoesNotHideTheFirstSection) {
-  std::string path = files_.Path("a.ini");
-  ProfileFiles::Put(path, "\xEF\xBB\xBF[Settings]\r\niQuickUseHotkey=57\r\n");
+  std::string path = files_.File("a.ini");
+  lw_test::WriteFile(path, "\xEF\xBB\xBF[Settings]\r\niQuickUseHotkey=57\r\n");
   EXPECT_EQ(ProfileReadInt("Settings", "iQuickUseHotkey", 0, path.c_str()), 57u);
   EXPECT_TRUE(ProfileWriteString("Settings", "iQuickUseHotkey", "3", path.c_str()));
-  EXPECT_EQ(ProfileFiles::Get(path), "\xEF\xBB\xBF[Settings]\r\niQuickUseHotkey=3\r\n");
+  EXPECT_EQ(lw_test::ReadFileIfPresent(path), "\xEF\xBB\xBF[Settings]\r\niQuickUseHotkey=3\r\n");
 
-  ProfileFiles::Put(path, "\xEF\xBB\xBF");
+  lw_test::WriteFile(path, "\xEF\xBB\xBF");
   EXPECT_TRUE(ProfileWriteString("S", "k", "v", path.c_str()));
-  EXPECT_EQ(ProfileFiles::Get(path), "\xEF\xBB\xBF[S]\r\nk=v\r\n");
+  EXPECT_EQ(lw_test::ReadFileIfPresent(path), "\xEF\xBB\xBF[S]\r\nk=v\r\n");
 }
 
 // Only the first section of a name counts, for reads and writes alike, so
 // what a write stores is what the next read finds.
 TEST_F(Profile, FirstOfDuplicateSectionsCounts) {
-  std::string path = files_.Path("a.ini");
-  ProfileFiles::Put(path, "[S]\r\na=1\r\n[T]\r\n[s]\r\nb=2\r\n");
+  std::string path = files_.File("a.ini");
+  lw_test::WriteFile(path, "[S]\r\na=1\r\n[T]\r\n[s]\r\nb=2\r\n");
   EXPECT_EQ(ProfileReadInt("S", "a", 0, path.c_str()), 1u);
   EXPECT_EQ(ProfileReadInt("S", "b", 9, path.c_str()), 9u);
   EXPECT_TRUE(ProfileWriteString("S", "b", "3", path.c_str()));
-  EXPECT_EQ(ProfileFiles::Get(path), "[S]\r\na=1\r\nb=3\r\n[T]\r\n[s]\r\nb=2\r\n");
+  EXPECT_EQ(lw_test::ReadFileIfPresent(path), "[S]\r\na=1\r\nb=3\r\n[T]\r\n[s]\r\nb=2\r\n");
   EXPECT_EQ(ProfileReadInt("S", "b", 9, path.c_str()), 3u);
 }
 
@@ -214,9 +181,9 @@ TEST_F(Profile, FirstOfDuplicateSectionsCounts) {
 // a warm start rewriting every line with the value it read leaves the file
 // as it was, other runtime versions' sections included.
 TEST_F(Profile, CacheFileRoundTrip) {
-  std::string path = files_.Path("Lanternwick.mem");
+  std::string path = files_.File("Lanternwick.mem");
   const std::string older = "[00010002]\r\nTESForm::GetWeight=0x00111111\r\n";
-  ProfileFiles::Put(path, older);
+  lw_test::WriteFile(path, older);
   const struct {
     const char* key;
     const char* text;
@@ -229,7 +196,7 @@ TEST_F(Profile, CacheFileRoundTrip) {
   };
   for (const auto& e : entries)
     ASSERT_TRUE(ProfileWriteString("0001000A", e.key, e.text, path.c_str()));
-  std::optional<std::string> cold = ProfileFiles::Get(path);
+  std::optional<std::string> cold = lw_test::ReadFileIfPresent(path);
   ASSERT_TRUE(cold.has_value());
   EXPECT_EQ(cold->substr(0, older.size()), older);
 
@@ -238,20 +205,20 @@ TEST_F(Profile, CacheFileRoundTrip) {
     EXPECT_EQ(ProfileReadInt("0001000A", e.key, 0, path.c_str()), e.value);
     ASSERT_TRUE(ProfileWriteString("0001000A", e.key, e.text, path.c_str()));
   }
-  EXPECT_EQ(ProfileFiles::Get(path), cold);
+  EXPECT_EQ(lw_test::ReadFileIfPresent(path), cold);
   EXPECT_EQ(ProfileReadInt("00010002", "TESForm::GetWeight", 0, path.c_str()), 0x00111111u);
 }
 
 TEST_F(Profile, DeletingWhatIsMissingLeavesTheFileAlone) {
-  std::string path = files_.Path("a.ini");
+  std::string path = files_.File("a.ini");
   const std::string before = "[S]\r\nk=1";
-  ProfileFiles::Put(path, before);
+  lw_test::WriteFile(path, before);
   EXPECT_TRUE(ProfileWriteString("S", "j", nullptr, path.c_str()));
   EXPECT_TRUE(ProfileWriteString("T", nullptr, nullptr, path.c_str()));
-  EXPECT_EQ(ProfileFiles::Get(path), before);
-  std::string none = files_.Path("none.ini");
+  EXPECT_EQ(lw_test::ReadFileIfPresent(path), before);
+  std::string none = files_.File("none.ini");
   EXPECT_TRUE(ProfileWriteString("S", "k", nullptr, none.c_str()));
-  EXPECT_FALSE(ProfileFiles::Get(none).has_value());
+  EXPECT_FALSE(lw_test::ReadFileIfPresent(none).has_value());
 }
 
 }  // namespace

@@ -1,18 +1,17 @@
 #pragma once
 // Memory and files for the address tests: buffers that end right before an
-// inaccessible page, images with the PE header fields the scanner reads, a
-// temporary folder, and the one image the process-wide resolver sees.
+// inaccessible page, images with the PE header fields the scanner reads, and
+// the one image the process-wide resolver sees; the temporary folder and file
+// helpers come with test_files.h.
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <initializer_list>
 #include <stdexcept>
-#include <string>
+
+#include "test_files.h"
 
 namespace lw_test {
 
@@ -87,40 +86,6 @@ class TestImage {
   std::size_t size_;
   std::uint8_t* base_ = nullptr;
 };
-
-// A fresh folder under the system's temporary folder, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lw-address-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string File(const char* name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 
 // The image LanternwickHost_ImageBase() answers for this test program, made
 // on first use and kept to the end: the process-wide resolver takes the base

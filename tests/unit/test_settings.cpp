@@ -1,20 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cfloat>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "settings/float_text.h"
 #include "settings/settings.h"
+#include "test_files.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -28,28 +25,16 @@ class SettingsFile : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "lw-settings-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    fs::current_path(root_);
+    fs::current_path(root_.path());
   }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(root_);
-  }
+  void TearDown() override { fs::current_path(previous_); }
 
   static fs::path File() { return fs::path("Data") / "MCM" / "Settings" / "Lanternwick.ini"; }
 
+  // The settings file, in a folder made for it if need be.
   static void WriteFile(const std::string& text) {
     fs::create_directories(File().parent_path());
-    std::ofstream(File(), std::ios::binary) << text;
-  }
-
-  static std::string ReadFile() {
-    std::ifstream in(File(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    lw_test::WriteFile(File(), text);
   }
 
   // Fills the record with values no read produces, to see what a read leaves.
@@ -73,7 +58,7 @@ class SettingsFile : public ::testing::Test {
 
  private:
   fs::path previous_;
-  fs::path root_;
+  lw_test::TempDir root_{"lw-settings"};
 };
 
 // The record as plain values, for comparing and printing.
@@ -105,13 +90,6 @@ constexpr Values kDefaults = {
     {true, true, true, true, true}, {0, 640, 320, 640, 640, 320}, {0.7f, 0.7f, 1.0f}};
 constexpr Values kScribbled = {
     {false, false, false, false, false}, {-77, -77, -77, -77, -77, -77}, {-7.5f, -7.5f, -7.5f}};
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 TEST_F(SettingsFile, ReadsEachKeyWithItsDefaultAndConversion) {
   const std::string zeros258(258, '0');
@@ -227,7 +205,7 @@ TEST_F(SettingsFile, HotkeyWriteChangesOnlyItsOwnLine) {
     lw::settings::WriteQuickUseHotkey(c.hotkey);
     std::vector<std::string> expected = original;
     expected[3] = c.line;
-    EXPECT_EQ(Lines(ReadFile()), expected) << c.hotkey;
+    EXPECT_EQ(lw_test::Lines(lw_test::ReadFile(File())), expected) << c.hotkey;
 
     lw::settings::LoadSettings();
     EXPECT_EQ(Settings().iQuickUseHotkey, c.hotkey);
@@ -238,7 +216,7 @@ TEST_F(SettingsFile, HotkeyWriteCreatesTheFileInAnExistingFolder) {
   fs::create_directories(File().parent_path());
   lw::settings::WriteQuickUseHotkey(276);
   ASSERT_TRUE(fs::exists(File()));
-  std::vector<std::string> lines = Lines(ReadFile());
+  std::vector<std::string> lines = lw_test::Lines(lw_test::ReadFile(File()));
   for (std::string& line : lines)
     if (!line.empty() && line.back() == '\r') line.pop_back();  // either line end will do
   EXPECT_EQ(lines, (std::vector<std::string>{"[Settings]", "iQuickUseHotkey=276"}));

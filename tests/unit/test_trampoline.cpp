@@ -12,13 +12,13 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/abi.h"
 #include "patch/memory_ops.h"
 #include "patch/trampoline.h"
+#include "test_files.h"
 
 namespace {
 using lw::patch::BranchTrampoline;
@@ -82,13 +82,6 @@ class FakeAddressSpace : public lw::patch::MemoryOps {
 
 RegionInfo Region(std::uintptr_t begin, std::uintptr_t end, std::uint32_t state) {
   return {begin, end - begin, state};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 const char* const kNoSpace = "couldn't allocate trampoline, no free space before image";
@@ -184,7 +177,7 @@ TEST(ReserveBelowImage, WalksWholeRegionsDownToTheHighestFreeBlock) {
       BranchTrampoline trampoline(space);
       testing::internal::CaptureStdout();
       trampoline.ReserveBelowImage();
-      std::vector<std::string> log = Lines(testing::internal::GetCapturedStdout());
+      std::vector<std::string> log = lw_test::Lines(testing::internal::GetCapturedStdout());
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(trampoline.m_base), c.block) << c.name;
       EXPECT_EQ(trampoline.capacity, c.block ? 0x10000u : 0u) << c.name;
       EXPECT_EQ(trampoline.used, 0u) << c.name;
@@ -435,7 +428,7 @@ TEST_F(MachineCode, SiteThatCannotBeMadeWritableIsSkipped) {
 
   testing::internal::CaptureStdout();
   EXPECT_FALSE(trampoline.InstallCallHook(site, reinterpret_cast<std::uintptr_t>(&EnterHandler)));
-  std::vector<std::string> log = Lines(testing::internal::GetCapturedStdout());
+  std::vector<std::string> log = lw_test::Lines(testing::internal::GetCapturedStdout());
   EXPECT_EQ(std::memcmp(before, readOnly_ + 0x100, 5), 0);
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find("hook skipped"), std::string::npos) << log[0];
