@@ -17,6 +17,7 @@ namespace {
 
 using lw::widget::GFxKind;
 using lw::widget::GFxValue;
+using lw_test::Bits;
 using lw_test::FakeObjectInterface;
 
 constexpr std::uint32_t kObjectCode = 8;  // some kind the movie gives its objects
@@ -24,12 +25,6 @@ constexpr std::uint32_t kDisplayObjectCode = 10;
 constexpr std::uint64_t kObjectData = 0x1234567800ABCDEFull;
 
 std::uint32_t Code(GFxKind kind) { return static_cast<std::uint32_t>(kind); }
-
-std::uint64_t Bits(double d) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &d, sizeof bits);
-  return bits;
-}
 
 TEST(GFxValue, StartsAsThirtyTwoZeroBytes) {
   GFxValue value;

@@ -139,10 +139,11 @@ class FakeObjectInterface {
   SlotOverride release_, setMember_, getMember_, hasMember_, pushBack_, invoke_;
 };
 
-inline double NumberOf(std::uint64_t bits) {
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
+// A number's bits, as a Number value's data holds them.
+inline std::uint64_t Bits(double d) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  return bits;
 }
 
 }  // namespace lw_test

@@ -15,6 +15,7 @@ namespace {
 using lw::widget::GFxFunctionHandler;
 using lw::widget::GFxKind;
 using lw::widget::GFxValue;
+using lw_test::Bits;
 using lw_test::FakeObjectInterface;
 using lw_test::SlotOverride;
 
@@ -150,12 +151,6 @@ struct Member {
   GFxKind kind;
   std::uint64_t data;
 };
-
-std::uint64_t Bits(double d) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &d, sizeof bits);
-  return bits;
-}
 
 TEST(GetModSettings, AnswersTheFifteenMembersInTheCallingMovie) {
   lw::settings::SettingsRecord& s = lw::settings::Settings();
