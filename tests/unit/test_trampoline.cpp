@@ -291,7 +291,7 @@ class MachineCode : public ::testing::Test {
   static constexpr std::size_t kPage = 0x1000;
   static constexpr std::size_t kImageSize = 4 * kPage;
   static constexpr std::size_t kTarget = 0x000, kCaller1 = 0x100, kCaller2 = 0x200;
-  static constexpr std::size_t kSiteInCaller = 13;  // where the E8 sits in a caller
+  static constexpr std::size_t kSiteInCaller = 14;  // where the E8 sits in a caller
 
   void SetUp() override {
     void* image = mmap(nullptr, kImageSize, PROT_READ | PROT_WRITE | PROT_EXEC,
@@ -334,7 +334,7 @@ class MachineCode : public ::testing::Test {
 
   // caller(a, b, c, d, e): calls target with the same five arguments, ms_abi.
   void WriteCaller(std::size_t at) {
-    unsigned char code[] = {
+    static constexpr unsigned char kCode[] = {
         0x48, 0x83, 0xEC, 0x38,        // sub rsp, 0x38
         0x48, 0x8B, 0x44, 0x24, 0x60,  // mov rax, [rsp + 0x60]   (e)
         0x48, 0x89, 0x44, 0x24, 0x20,  // mov [rsp + 0x20], rax
@@ -342,14 +342,15 @@ class MachineCode : public ::testing::Test {
         0x48, 0x83, 0xC4, 0x38,        // add rsp, 0x38
         0xC3,                          // ret
     };
-    static_assert(kSiteInCaller + 1 == 14);
+    static_assert(kCode[kSiteInCaller] == 0xE8);
+    std::memcpy(image_ + at, kCode, sizeof kCode);
+    // The call's displacement counts from the end of its five bytes.
     auto displ = static_cast<std::int32_t>(static_cast<std::int64_t>(kTarget) -
-                                           static_cast<std::int64_t>(at + kSiteInCaller + 6));
-    std::memcpy(code + kSiteInCaller + 2, &displ, 4);
-    std::memcpy(image_ + at, code, sizeof code);
+                                           static_cast<std::int64_t>(at + kSiteInCaller + 5));
+    std::memcpy(image_ + at + kSiteInCaller + 1, &displ, 4);
   }
 
-  std::uintptr_t Site(std::size_t caller) const { return base_ + caller + kSiteInCaller + 1; }
+  std::uintptr_t Site(std::size_t caller) const { return base_ + caller + kSiteInCaller; }
   Caller CallerAt(std::size_t at) const { return reinterpret_cast<Caller>(base_ + at); }
 
   unsigned char* image_ = nullptr;
