@@ -1,6 +1,7 @@
 // The settings file as outside input: any bytes as Lanternwick.ini, read the
-// way the plugin reads it, and any bytes through the scale conversion, which
-// must agree with the C library's strtof wherever their grammars agree.
+// way the plugin reads it, with a hotkey written into it that must be read
+// back; and any bytes through the scale conversion, which must agree with the
+// C library's strtof wherever their grammars agree.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -86,5 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size >= sizeof hotkey) std::memcpy(&hotkey, data, sizeof hotkey);
   lw::settings::WriteQuickUseHotkey(hotkey);
   lw::settings::LoadSettings();
+  // The hotkey is read before the scales: one that does not convert cannot
+  // keep it from being read back.
+  const std::int32_t readBack = lw::settings::Settings().iQuickUseHotkey;
+  if (readBack != hotkey) {
+    std::fprintf(stderr, "hotkey %d written, %d read back\n", static_cast<int>(hotkey),
+                 static_cast<int>(readBack));
+    std::abort();
+  }
   return 0;
 }
