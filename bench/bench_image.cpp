@@ -8,6 +8,7 @@
 #include <random>
 
 #include "address/entry_table.h"
+#include "image/pattern_bytes.h"
 #include "image/x86_filler.h"
 #include "patch/hook_sites.h"
 
@@ -90,7 +91,7 @@ PlantedImage::PlantedImage(std::uint64_t seed) {
         target = dataTarget();
       std::size_t field = plant.at + item.offset + item.displacement;
       auto rel = static_cast<std::uint32_t>(target - (plant.at + item.offset + item.length));
-      if (item.offset >= static_cast<std::int32_t>(sim::ParseSignature(item.pattern).size()))
+      if (item.offset >= static_cast<std::int32_t>(sim::ParsePattern(item.pattern).size()))
         plant.fill.push_back({static_cast<std::size_t>(item.offset), 0xE8});  // the call itself
       for (int b = 0; b < 4; ++b)
         plant.fill.push_back({field - plant.at + b, static_cast<std::uint8_t>(rel >> (8 * b))});

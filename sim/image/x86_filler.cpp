@@ -224,19 +224,6 @@ void Epilogue(Emitter& e, Rng& r) {
   e.Byte(0xC3);
 }
 
-int Hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-bool MatchesAt(const Signature& s, const std::uint8_t* p) {
-  for (std::size_t i = 0; i < s.size(); ++i)
-    if (s.literal[i] && p[i] != s.bytes[i]) return false;
-  return true;
-}
-
 }  // namespace
 
 void FillX86Code(std::uint8_t* out, std::size_t size, std::uint64_t seed) {
@@ -251,29 +238,7 @@ void FillX86Code(std::uint8_t* out, std::size_t size, std::uint64_t seed) {
   }
 }
 
-Signature ParseSignature(const char* text) {
-  Signature s;
-  int pending = -1;
-  for (const char* c = text; *c; ++c) {
-    if (*c == '?') {
-      s.bytes.push_back(0);
-      s.literal.push_back(false);
-      continue;
-    }
-    int v = Hex(*c);
-    if (v < 0) continue;
-    if (pending < 0) {
-      pending = v;
-    } else {
-      s.bytes.push_back(static_cast<std::uint8_t>(pending * 16 + v));
-      s.literal.push_back(true);
-      pending = -1;
-    }
-  }
-  return s;
-}
-
-std::size_t FirstMatch(const Signature& s, const std::uint8_t* data, std::size_t size,
+std::size_t FirstMatch(const PatternBytes& s, const std::uint8_t* data, std::size_t size,
                        std::size_t limit) {
   if (s.size() > size) return limit;
   const std::size_t fits = size - s.size() + 1;
@@ -286,7 +251,7 @@ std::size_t FirstMatch(const Signature& s, const std::uint8_t* data, std::size_t
     const void* hit = std::memchr(data + p + first, s.bytes[first], end - p);
     if (!hit) break;
     p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data) - first;
-    if (MatchesAt(s, data + p)) return p;
+    if (s.MatchesAt(data + p)) return p;
     ++p;
   }
   return limit;
@@ -296,7 +261,7 @@ bool PlantSignatures(std::uint8_t* code, std::size_t size, const std::vector<Pla
                      std::uint64_t seed, std::string* error) {
   Rng r(seed ^ 0x5157A11Eull);
   std::vector<bool> owned(size, false);
-  std::vector<Signature> signatures;
+  std::vector<PatternBytes> signatures;
   auto own = [&](std::size_t at, std::uint8_t value, const Plant& plant) {
     if (at >= size) {
       *error = "'" + plant.pattern + "' does not fit in the code";
@@ -312,8 +277,8 @@ bool PlantSignatures(std::uint8_t* code, std::size_t size, const std::vector<Pla
   };
 
   for (const Plant& plant : plants) {
-    signatures.push_back(ParseSignature(plant.pattern.c_str()));
-    const Signature& s = signatures.back();
+    signatures.push_back(ParsePattern(plant.pattern));
+    const PatternBytes& s = signatures.back();
     for (std::size_t i = 0; i < s.size(); ++i)
       if (s.literal[i] && !own(plant.at + i, s.bytes[i], plant)) return false;
   }
@@ -333,7 +298,7 @@ bool PlantSignatures(std::uint8_t* code, std::size_t size, const std::vector<Pla
   for (int pass = 0; pass < 100; ++pass) {
     bool changed = false;
     for (std::size_t k = 0; k < plants.size(); ++k) {
-      const Signature& s = signatures[k];
+      const PatternBytes& s = signatures[k];
       for (;;) {
         std::size_t q = FirstMatch(s, code, size, plants[k].at);
         if (q == plants[k].at) break;

@@ -10,24 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include "image/pattern_bytes.h"
+
 namespace sim {
 
 // Deterministic for a seed, on every platform.
 void FillX86Code(std::uint8_t* out, std::size_t size, std::uint64_t seed);
 
-// A signature in the usual text form ("E8 ? ? ? ? 48 8B"), parsed on this
-// side of the boundary: pairs of hex digits are literal bytes, '?' one
-// wildcard byte, everything else is skipped.
-struct Signature {
-  std::vector<std::uint8_t> bytes;
-  std::vector<bool> literal;
-  std::size_t size() const { return bytes.size(); }
-};
-Signature ParseSignature(const char* text);
-
-// Lowest position p in [0, limit) where the signature matches data[p ...],
-// the whole signature lying inside [0, size); `limit` when there is none.
-std::size_t FirstMatch(const Signature& signature, const std::uint8_t* data, std::size_t size,
+// Lowest position p in [0, limit) where the pattern matches data[p ...],
+// the whole pattern lying inside [0, size); `limit` when there is none.
+std::size_t FirstMatch(const PatternBytes& pattern, const std::uint8_t* data, std::size_t size,
                        std::size_t limit);
 
 struct Plant {
