@@ -2,8 +2,10 @@
 // the replaced virtual-table entries, as the game's code now sees them.
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 #include "game/signatures.h"
+#include "game/virtual_tables.h"
 #include "image/image_layout.h"
 #include "modules.h"
 #include "scenario.h"
@@ -80,13 +82,14 @@ void ShowHooks(ScenarioContext& context, const Json&) {
       hooks.push_back(hook);
     } else {
       std::uintptr_t table = placement.leadsTo;
-      static const int kSlots[3][2] = {{4, -1}, {1, 8}, {48, -1}};
-      const int* slots = kSlots[i - 2];
-      for (int s = 0; s < 2 && slots[s] >= 0; ++s) {
-        std::uintptr_t entry = Read64(table + 8 * static_cast<std::uintptr_t>(slots[s]));
+      // The entries the plugin replaces are the ones the class's table names.
+      const GameClass* gameClass = FindGameClass(row.target);
+      if (!gameClass) throw std::logic_error(std::string("no game class ") + row.target);
+      for (const VirtualSlotName* named = gameClass->named; named->name; ++named) {
+        std::uintptr_t entry = Read64(table + 8 * static_cast<std::uintptr_t>(named->slot));
         hooks.push_back(Json{{"hook", i + 1},
                              {"table", row.target},
-                             {"slot", slots[s]},
+                             {"slot", named->slot},
                              {"pointsTo", Owner(image, entry)}});
       }
     }
