@@ -150,8 +150,7 @@ void RolloverEvent(ScenarioContext&, const Json& event) {
   std::string mode = Text(event, "mode");
   if (mode != "update" && mode != "clear")
     throw std::runtime_error("\"mode\" must be \"update\" or \"clear\"");
-  std::uintptr_t function = CurrentImageLayout().rolloverUpdate;
-  if (function == 0) throw std::runtime_error("the game has not started");
+  std::uintptr_t function = RolloverUpdateFunction();
   CurrentTranscript().Add(Json{{"rollover", mode}});
   RunRolloverUpdate(function, mode == "update");
 }

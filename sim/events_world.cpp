@@ -5,7 +5,6 @@
 
 #include "engine/report.h"
 #include "game/rollover.h"
-#include "image/image_layout.h"
 #include "scenario.h"
 #include "world/game_links.h"
 #include "world/layout.h"
@@ -25,12 +24,6 @@ std::uint32_t CountWord(const ReferenceRecord& reference) {
   std::uint32_t word = 0;
   std::memcpy(&word, reference.block + layout::kRefCount, sizeof word);
   return word;
-}
-
-void RunRollover(bool update) {
-  std::uintptr_t function = CurrentImageLayout().rolloverUpdate;
-  if (!function) throw std::runtime_error("the game image has no rollover update");
-  RunRolloverUpdate(function, update);
 }
 
 }  // namespace
@@ -68,7 +61,7 @@ void LookAt(ScenarioContext& context, const Json& event) {
   AddRecord(record);
 
   SetViewCasterLinked(world, caster);
-  RunRollover(true);
+  RunRolloverUpdate(RolloverUpdateFunction(), true);
   SetViewCasterLinked(world, true);
   CheckWorldAfterEvent();
 
@@ -88,7 +81,7 @@ void LookAt(ScenarioContext& context, const Json& event) {
 void LookAway(ScenarioContext& context, const Json&) {
   CurrentWorld(context, "look-away");
   AddRecord(Json{{"look-away", true}});
-  RunRollover(false);
+  RunRolloverUpdate(RolloverUpdateFunction(), false);
   CheckWorldAfterEvent();
 }
 

@@ -1,7 +1,10 @@
 #include "game/rollover.h"
 
+#include <stdexcept>
+
 #include "capture.h"
 #include "game/game_functions.h"
+#include "image/image_layout.h"
 #include "image/rollover_code.h"
 #include "ms_abi.h"
 #include "transcript.h"
@@ -51,6 +54,12 @@ void RegisterRolloverFunctions() {
   SIM_GAME_FUNCTION("HUDRollover::UpdateElements", &UpdateElements);
   SIM_GAME_FUNCTION("HUDRollover::ClearElements", &ClearElements);
   SIM_GAME_FUNCTION("HUDRollover::RefreshPrompt", &RefreshPrompt);
+}
+
+std::uintptr_t RolloverUpdateFunction() {
+  std::uintptr_t function = CurrentImageLayout().rolloverUpdate;
+  if (function == 0) throw std::runtime_error("the game has not started");
+  return function;
 }
 
 void RunRolloverUpdate(std::uintptr_t function, bool update) {

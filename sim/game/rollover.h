@@ -5,6 +5,10 @@
 
 namespace sim {
 
+// The game's rollover update in the image as last built; throws when no game
+// has started.
+std::uintptr_t RolloverUpdateFunction();
+
 // Runs the game's rollover update (machine code in the image at `function`)
 // with the simulator's rollover object and target, updating or clearing,
 // and checks that the code came back to it intact.
