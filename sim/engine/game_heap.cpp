@@ -44,7 +44,6 @@ void* GameHeap::Allocate(std::size_t size, std::size_t alignment, bool aligned,
   if (!block) return nullptr;
   std::memset(block, 0xCD, bytes);  // never hand out zeroes the caller did not write
   Block record;
-  record.size = size;
   record.alignment = alignment;
   record.aligned = aligned;
   record.what = what;
@@ -81,9 +80,6 @@ void GameHeap::PluginFree(const void* heap, void* block, bool aligned) {
     ReportFault("Heap::Free of a block (" + it->second.what + ") with the aligned flag " +
                 (aligned ? "set" : "clear") + ", unlike its allocation");
   }
-  if (!it->second.pluginHolds) {
-    ReportFault("Heap::Free of a block that a game object keeps (" + it->second.what + ")");
-  }
   std::size_t alignment = it->second.alignment;
   blocks_.erase(it);
   ::operator delete(block, std::align_val_t(alignment));
@@ -95,21 +91,15 @@ void* GameHeap::AllocateForPlugin(std::size_t size, const std::string& what) {
   return block;
 }
 
-void GameHeap::GameAdopts(const void* block) {
-  auto it = blocks_.find(block);
-  if (it != blocks_.end()) it->second.pluginHolds = false;
-}
-
 std::vector<std::pair<const void*, GameHeap::Block>> GameHeap::PluginHeld() const {
   std::vector<std::pair<const void*, Block>> held;
   for (const auto& [address, block] : blocks_)
-    if (block.pluginHolds && !block.leakReported) held.emplace_back(address, block);
+    if (!block.leakReported) held.emplace_back(address, block);
   return held;
 }
 
 void GameHeap::ForgivePlugin() {
-  for (auto& [address, block] : blocks_)
-    if (block.pluginHolds) block.leakReported = true;
+  for (auto& [address, block] : blocks_) block.leakReported = true;
 }
 
 void GameHeap::Reset() {

@@ -1,7 +1,8 @@
 #pragma once
 // The game's main heap (Heap::Allocate, Heap::Free on g_mainHeap), with an
-// account of every block: who holds it, how it was allocated. Freeing a block
-// the heap never gave out is refused and reported instead of corrupting memory.
+// account of every block the plugin holds and how it was allocated. Freeing a
+// block the heap never gave out is refused and reported instead of corrupting
+// memory.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -15,10 +16,8 @@ namespace sim {
 class GameHeap {
  public:
   struct Block {
-    std::size_t size = 0;
     std::size_t alignment = 0;
-    bool aligned = false;     // the flag it was allocated with; Free must repeat it
-    bool pluginHolds = true;  // false once a game object keeps it
+    bool aligned = false;  // the flag it was allocated with; Free must repeat it
     bool leakReported = false;
     std::string what;
   };
@@ -31,8 +30,6 @@ class GameHeap {
 
   // A block a game function hands the plugin to free (a text it returns).
   void* AllocateForPlugin(std::size_t size, const std::string& what);
-  // A block the plugin allocated that a game object now keeps (a table).
-  void GameAdopts(const void* block);
 
   std::vector<std::pair<const void*, Block>> PluginHeld() const;
   void ForgivePlugin();
