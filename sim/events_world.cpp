@@ -63,6 +63,7 @@ void LookAt(ScenarioContext& context, const Json& event) {
   SetViewCasterLinked(world, caster);
   RunRolloverUpdate(RolloverUpdateFunction(), true);
   SetViewCasterLinked(world, true);
+  // Here rather than after the event, so the look's faults come before its count.
   CheckWorldAfterEvent();
 
   if (ReferenceRecord* reference = world.Reference(id)) {
@@ -82,7 +83,6 @@ void LookAway(ScenarioContext& context, const Json&) {
   CurrentWorld(context, "look-away");
   AddRecord(Json{{"look-away", true}});
   RunRolloverUpdate(RolloverUpdateFunction(), false);
-  CheckWorldAfterEvent();
 }
 
 }  // namespace sim
