@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "capture.h"
-#include "transcript.h"
+#include "engine/report.h"
+#include "engine/text.h"
 
 namespace sim {
 namespace {
@@ -27,15 +27,16 @@ std::vector<std::string>& UnexpectedNames() {
   return names;
 }
 
-void ReportUnexpected(std::size_t index) {
-  DrainOutput();
-  const std::vector<std::string>& names = UnexpectedNames();
-  CurrentTranscript().Fail("unexpected call of " +
-                           (index < names.size() ? names[index] : std::string("?")));
+// Reached from the image's code, which has no unwind information.
+void ReportUnexpected(std::size_t index) noexcept {
+  Guarded("an unexpected call", [&] {
+    const std::vector<std::string>& names = UnexpectedNames();
+    ReportFault("unexpected call of " + (index < names.size() ? names[index] : std::string("?")));
+  });
 }
 
 template <std::size_t I>
-std::uint64_t SIM_GAMECALL UnexpectedCall() {
+std::uint64_t SIM_GAMECALL UnexpectedCall() noexcept {
   ReportUnexpected(I);
   return 0;
 }
@@ -97,9 +98,6 @@ const void* GameFunctionOrUnexpected(const std::string& name, const std::string&
   return Pool()[names.size() - 1];
 }
 
-void RecordGameCall(const char* name) {
-  DrainOutput();
-  CurrentTranscript().Add(Json{{"game", name}});
-}
+void RecordGameCall(const char* name) { AddRecord(Json{{"game", name}}); }
 
 }  // namespace sim

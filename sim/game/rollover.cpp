@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
-#include "capture.h"
+#include "engine/report.h"
+#include "engine/text.h"
 #include "game/game_functions.h"
 #include "image/image_layout.h"
 #include "image/rollover_code.h"
 #include "ms_abi.h"
-#include "transcript.h"
 
 namespace sim {
 namespace {
@@ -22,28 +22,36 @@ bool g_running = false;
 
 void CheckRollover(const char* function, void* rollover) {
   if (g_running && rollover != g_rollover)
-    CurrentTranscript().Fail(std::string(function) + " was not given the game's rollover");
+    ReportFault(std::string(function) + " was not given the game's rollover");
 }
 
-void SIM_GAMECALL UpdateElements(void* rollover, void* target) {
-  RecordGameCall("HUDRollover::UpdateElements");
-  CheckRollover("HUDRollover::UpdateElements", rollover);
-  if (g_running && target != g_target)
-    CurrentTranscript().Fail("HUDRollover::UpdateElements was not given the game's target");
+// These are called from the rollover code in the image, which has no unwind
+// information: nothing may be thrown through it.
+void SIM_GAMECALL UpdateElements(void* rollover, void* target) noexcept {
+  Guarded("HUDRollover::UpdateElements", [&] {
+    RecordGameCall("HUDRollover::UpdateElements");
+    CheckRollover("HUDRollover::UpdateElements", rollover);
+    if (g_running && target != g_target)
+      ReportFault("HUDRollover::UpdateElements was not given the game's target");
+  });
 }
 
-std::uint64_t SIM_GAMECALL ClearElements(void* rollover) {
-  RecordGameCall("HUDRollover::ClearElements");
-  CheckRollover("HUDRollover::ClearElements", rollover);
+std::uint64_t SIM_GAMECALL ClearElements(void* rollover) noexcept {
+  Guarded("HUDRollover::ClearElements", [&] {
+    RecordGameCall("HUDRollover::ClearElements");
+    CheckRollover("HUDRollover::ClearElements", rollover);
+  });
   return 1;
 }
 
 // Reached from the rollover update after the call that the plugin redirects:
 // its arguments come from non-volatile registers of the game's code.
-void SIM_GAMECALL RefreshPrompt(void* prompt, std::uint32_t flags) {
-  if (prompt != g_rollover + kRolloverPromptOffset || flags != 0)
-    CurrentTranscript().Fail(
-        "the rollover update's registers did not survive the call to its element function");
+void SIM_GAMECALL RefreshPrompt(void* prompt, std::uint32_t flags) noexcept {
+  Guarded("HUDRollover::RefreshPrompt", [&] {
+    if (prompt != g_rollover + kRolloverPromptOffset || flags != 0)
+      ReportFault(
+          "the rollover update's registers did not survive the call to its element function");
+  });
 }
 
 using RolloverUpdate = std::uint32_t(SIM_GAMECALL*)(void* rollover, void* target, bool update);
@@ -67,9 +75,8 @@ void RunRolloverUpdate(std::uintptr_t function, bool update) {
   auto code = reinterpret_cast<RolloverUpdate>(function);
   std::uint32_t answer = code(g_rollover, g_target, update);
   g_running = false;
-  DrainOutput();
   if (answer != (update ? 1u : 0u))
-    CurrentTranscript().Fail("the rollover update's stack or registers did not survive its calls");
+    ReportFault("the rollover update's stack or registers did not survive its calls");
 }
 
 }  // namespace sim
