@@ -50,10 +50,9 @@ void StartGame(ScenarioContext& context, const Json& event) {
       host.counterStep = static_cast<std::int64_t>(ReadNumber(counter["step"]));
   }
 
-  // A new game process: the previous plugin goes away with its state, the game
-  // image is loaded afresh, files stay.
-  TheLoader().Stop();
-  ReleaseBelowImage();
+  // A new game process: the previous one ends, the game image is loaded
+  // afresh, files stay.
+  EndGameProcess();
   ++context.starts;
   Host().config = host;
   Host().counter = 1000000;
@@ -88,8 +87,7 @@ void StartGame(ScenarioContext& context, const Json& event) {
 }
 
 void QuitGame(ScenarioContext&, const Json&) {
-  TheLoader().Stop();
-  ReleaseBelowImage();
+  EndGameProcess();
   CurrentTranscript().Add(Json{{"quit", true}});
 }
 

@@ -15,6 +15,11 @@ std::uint64_t ReadNumber(const Json& value) {
   throw std::runtime_error("not a number: " + value.dump());
 }
 
+void EndGameProcess() {
+  TheLoader().Stop();
+  ReleaseBelowImage();
+}
+
 bool RunScenario(ScenarioContext& context, const Json& scenario, std::string* error) {
   const Json& events = scenario.contains("events") ? scenario["events"] : Json::array();
   if (!events.is_array()) {
@@ -43,8 +48,7 @@ bool RunScenario(ScenarioContext& context, const Json& scenario, std::string* er
     DrainOutput();
     CheckAfterEvent(context);
   }
-  TheLoader().Stop();
-  ReleaseBelowImage();
+  EndGameProcess();
   context.blockedLogs.clear();
   return true;
 }

@@ -37,6 +37,10 @@ EventHandler FindEventHandler(const std::string& name);
 // Runs every event; the transcript collects what happened.
 bool RunScenario(ScenarioContext& context, const Json& scenario, std::string* error);
 
+// The game process ends: the plugin goes away with its state, and the space
+// taken below the image is given back.
+void EndGameProcess();
+
 // Numbers may be written as JSON numbers or as "0x…" texts.
 std::uint64_t ReadNumber(const Json& value);
 
