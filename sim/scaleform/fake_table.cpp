@@ -19,26 +19,6 @@ const void* Address(F* function) {
 
 }  // namespace
 
-const std::vector<NamedFake>& UiSideFakes() {
-  static const std::vector<NamedFake> fakes = {
-      {"GFxValue::ObjectInterface::SetMember", Address(&FakeObjectSetMember)},
-      {"GFxValue::ObjectInterface::HasMember", Address(&FakeObjectHasMember)},
-      {"GFxValue::ObjectInterface::GetMember", Address(&FakeObjectGetMember)},
-      {"GFxValue::ObjectInterface::Invoke", Address(&FakeObjectInvoke)},
-      {"GFxValue::ObjectInterface::PushBack", Address(&FakeObjectPushBack)},
-      {"GFxValue::ObjectInterface::ReleaseManaged_Internal", Address(&FakeObjectReleaseManaged)},
-      {"BSFixedString::ctor", Address(&FakeBSFixedStringCtor)},
-      {"BSFixedString::Release", Address(&FakeBSFixedStringRelease)},
-      {"Heap::Allocate", Address(&FakeHeapAllocate)},
-      {"Heap::Free", Address(&FakeHeapFree)},
-      {"SimpleLock::LockThis", Address(&FakeSimpleLockLockThis)},
-      {"SimpleLock::ReleaseThis", Address(&FakeSimpleLockReleaseThis)},
-      {"CalculateCRC32_64", Address(&FakeCalculateCRC32_64)},
-      {"PlayerCharacter::IsInPowerArmorMode", Address(&FakeIsInPowerArmorMode)},
-  };
-  return fakes;
-}
-
 const std::vector<SlotFake>& MovieRootSlotFakes() {
   static const std::vector<SlotFake> fakes = {
       {kSlotCreateString, "GFxMovieRoot::CreateString", Address(&FakeRootCreateString)},
@@ -57,8 +37,23 @@ namespace {
 // under the entry point's name, or the table slot's name.
 }  // namespace
 
+// GFx object interface, pooled strings, heap, locks, CRC, power armor.
 void RegisterUiFunctions() {
-  for (const NamedFake& fake : UiSideFakes()) RegisterGameFunction(fake.name, fake.function);
+  SIM_GAME_FUNCTION("GFxValue::ObjectInterface::SetMember", &FakeObjectSetMember);
+  SIM_GAME_FUNCTION("GFxValue::ObjectInterface::HasMember", &FakeObjectHasMember);
+  SIM_GAME_FUNCTION("GFxValue::ObjectInterface::GetMember", &FakeObjectGetMember);
+  SIM_GAME_FUNCTION("GFxValue::ObjectInterface::Invoke", &FakeObjectInvoke);
+  SIM_GAME_FUNCTION("GFxValue::ObjectInterface::PushBack", &FakeObjectPushBack);
+  SIM_GAME_FUNCTION("GFxValue::ObjectInterface::ReleaseManaged_Internal",
+                    &FakeObjectReleaseManaged);
+  SIM_GAME_FUNCTION("BSFixedString::ctor", &FakeBSFixedStringCtor);
+  SIM_GAME_FUNCTION("BSFixedString::Release", &FakeBSFixedStringRelease);
+  SIM_GAME_FUNCTION("Heap::Allocate", &FakeHeapAllocate);
+  SIM_GAME_FUNCTION("Heap::Free", &FakeHeapFree);
+  SIM_GAME_FUNCTION("SimpleLock::LockThis", &FakeSimpleLockLockThis);
+  SIM_GAME_FUNCTION("SimpleLock::ReleaseThis", &FakeSimpleLockReleaseThis);
+  SIM_GAME_FUNCTION("CalculateCRC32_64", &FakeCalculateCRC32_64);
+  SIM_GAME_FUNCTION("PlayerCharacter::IsInPowerArmorMode", &FakeIsInPowerArmorMode);
   const GameClass* root = FindGameClass("GFxMovieRoot");
   for (const SlotFake& fake : MovieRootSlotFakes()) {
     std::string name = root ? SlotFunctionName(*root, fake.slot) : fake.name;

@@ -1,18 +1,11 @@
 #pragma once
-// The game functions the UI side plays, for the game image to route its
-// thunks and virtual table entries to.
+// The movie root's virtual table entries the UI side plays: the simulator's
+// own table is filled from them, and RegisterUiFunctions() registers them
+// under the slots' names for the game image's table.
 #include <cstddef>
 #include <vector>
 
 namespace sim {
-
-struct NamedFake {
-  const char* name;  // the entry-point name, as the plugin resolves it
-  const void* function;
-};
-
-// GFx object interface, pooled strings, heap, locks, CRC, power armor.
-const std::vector<NamedFake>& UiSideFakes();
 
 struct SlotFake {
   std::size_t slot;  // entry of GFxMovieRoot's virtual table

@@ -9,7 +9,6 @@
 #include "engine/report.h"
 #include "engine/string_pool.h"
 #include "events_scaleform.h"
-#include "scaleform/fake_table.h"
 #include "scaleform/gfx_fakes.h"
 #include "scaleform/movie.h"
 #include "scaleform/value_accounts.h"
@@ -61,12 +60,6 @@ MovieOptions HudOptions() {
   options.menu = "HUDMenu";
   options.mainClass = "HUDMenu";
   return options;
-}
-
-const void* FakeNamed(const char* name) {
-  for (const NamedFake& fake : UiSideFakes())
-    if (std::strcmp(fake.name, name) == 0) return fake.function;
-  return nullptr;
 }
 
 Client::Client(Movie& movie)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_functions.h"
 #include "scaleform/gfx_record.h"
 #include "scenario.h"
 
@@ -72,10 +73,9 @@ class Client {
 };
 
 // The fake registered under an entry-point name, as the game image would call it.
-const void* FakeNamed(const char* name);
 template <class F>
 F FakeAs(const char* name) {
-  return reinterpret_cast<F>(const_cast<void*>(FakeNamed(name)));
+  return reinterpret_cast<F>(const_cast<void*>(FindGameFunction(name)));
 }
 
 GFxValueRecord PlainInt(std::int32_t value);

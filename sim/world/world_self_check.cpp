@@ -8,7 +8,6 @@
 
 #include "engine/game_heap.h"
 #include "engine/report.h"
-#include "game/game_functions.h"
 #include "image/image_layout.h"
 #include "ms_abi.h"
 #include "scaleform/self_check.h"
@@ -35,11 +34,6 @@ R CallVirtual(void* object, std::size_t slot, Args... args) {
   using Fn = R(SIM_GAMECALL*)(void*, Args...);
   auto table = *static_cast<void* const* const*>(object);
   return reinterpret_cast<Fn>(table[slot])(object, args...);
-}
-
-template <class F>
-F Game(const char* name) {
-  return reinterpret_cast<F>(const_cast<void*>(FindGameFunction(name)));
 }
 
 const char* kWorld = R"({
@@ -79,8 +73,8 @@ void* Form(const char* id) { return WorldFormAddress(id); }
 
 // Gives a text back to the game heap, as the plugin must.
 void FreeText(void* text) {
-  Game<void(SIM_GAMECALL*)(void*, void*, bool)>("Heap::Free")(GameData<void>("g_mainHeap"), text,
-                                                              false);
+  FakeAs<void(SIM_GAMECALL*)(void*, void*, bool)>("Heap::Free")(GameData<void>("g_mainHeap"), text,
+                                                                false);
 }
 void* List(const char* id) { return WorldExtraListAddress(id); }
 
@@ -108,14 +102,14 @@ void CheckLayout(Check& check) {
   }
 
   void* cell = Form("cell");
-  void* charge = Game<void*(SIM_GAMECALL*)()>("GetChargeKW")();
-  void* health = Game<void*(SIM_GAMECALL*)()>("GeHealthtKW")();
+  void* charge = FakeAs<void*(SIM_GAMECALL*)()>("GetChargeKW")();
+  void* health = FakeAs<void*(SIM_GAMECALL*)()>("GeHealthtKW")();
   check.Expect(At<std::int32_t>(cell, 0xE8) == 3, "an ammunition's value");
   check.Expect(
       CallVirtual<bool>(static_cast<unsigned char*>(cell) + 0x138, 1, charge, nullptr) &&
           !CallVirtual<bool>(static_cast<unsigned char*>(cell) + 0x138, 1, health, nullptr),
       "an ammunition's keyword list (slot 1)");
-  auto name = Game<const char*(SIM_GAMECALL*)(void*)>("GetStringFromHash")(
+  auto name = FakeAs<const char*(SIM_GAMECALL*)(void*)>("GetStringFromHash")(
       static_cast<unsigned char*>(cell) + 0x178);
   check.Expect(std::strcmp(name, "Fusion Cell") == 0, "the short name behind the field at 0x178");
 
@@ -131,7 +125,7 @@ void CheckLayout(Check& check) {
   check.Expect(At<float>(first, 0) == 25.0f && At<std::uint32_t>(setting, 0x70) == 0x8002 &&
                    At<std::uint32_t>(setting, 0xD0) == 31,
                "an effect's magnitude and its setting's flags and archetype");
-  void* collection = Game<void*(SIM_GAMECALL*)()>("GetActorValueCollector")();
+  void* collection = FakeAs<void*(SIM_GAMECALL*)()>("GetActorValueCollector")();
   check.Expect(PointerAt(setting, 0xD8) == PointerAt(collection, 0xD0),
                "the special actor value at 0xD0 of the collection");
   check.Expect(PointerAt(PointerAt(effects, 8), 0x10) == nullptr, "an effect without a setting");
@@ -174,28 +168,29 @@ void CheckLayout(Check& check) {
 
 void CheckAnswers(Check& check) {
   SetUp();
-  auto getExtra = Game<void*(SIM_GAMECALL*)(void*, std::uint8_t)>("ExtraDataList::GetExtraData");
+  auto getExtra = FakeAs<void*(SIM_GAMECALL*)(void*, std::uint8_t)>("ExtraDataList::GetExtraData");
   void* count = getExtra(List("junk"), 36);
   check.Expect(count && At<std::int16_t>(count, 0x18) == -2, "a count extra data, signed");
   check.Expect(getExtra(List("junk"), 136) != nullptr && getExtra(List("cell"), 136) == nullptr,
                "quest extra data only where declared");
-  auto getValue = Game<std::int32_t(SIM_GAMECALL*)(void*, void*)>("TESForm::GetValue");
+  auto getValue = FakeAs<std::int32_t(SIM_GAMECALL*)(void*, void*)>("TESForm::GetValue");
   check.Expect(getValue(Form("junk"), List("junk")) == 99 && getValue(Form("junk"), nullptr) == 5,
                "the stack's value beside the form's");
-  auto getWeight = Game<float(SIM_GAMECALL*)(void*, void*)>("TESForm::GetWeight");
+  auto getWeight = FakeAs<float(SIM_GAMECALL*)(void*, void*)>("TESForm::GetWeight");
   check.Expect(getWeight(Form("cell"), nullptr) == 0.005f, "a form's weight");
-  check.Expect(Game<float(SIM_GAMECALL*)(void*)>("ExtraDataList::GetCharge")(List("cell")) == 0.5f,
-               "a charge");
-  check.Expect(Game<float(SIM_GAMECALL*)(void*, void*)>("ExtraDataList::GetCurrentHealth")(
+  check.Expect(
+      FakeAs<float(SIM_GAMECALL*)(void*)>("ExtraDataList::GetCharge")(List("cell")) == 0.5f,
+      "a charge");
+  check.Expect(FakeAs<float(SIM_GAMECALL*)(void*, void*)>("ExtraDataList::GetCurrentHealth")(
                    List("vest"), Form("vest")) == 37.8f &&
-                   Game<std::int32_t(SIM_GAMECALL*)(void*, void*)>("TESObjectARMO::GetFullHealth")(
-                       Form("vest"), nullptr) == 50,
+                   FakeAs<std::int32_t(SIM_GAMECALL*)(void*, void*)>(
+                       "TESObjectARMO::GetFullHealth")(Form("vest"), nullptr) == 50,
                "current and full health");
   void* player = TheWorld().PlayerBlock();
   check.Expect(
-      Game<std::int32_t(SIM_GAMECALL*)(void*, void*)>("Actor::GetItemCount")(
+      FakeAs<std::int32_t(SIM_GAMECALL*)(void*, void*)>("Actor::GetItemCount")(
           player, Form("ammo10")) == 36 &&
-          Game<float(SIM_GAMECALL*)(void*)>("PlayerCharacter::GetCarryWeight")(player) == 210.0f,
+          FakeAs<float(SIM_GAMECALL*)(void*)>("PlayerCharacter::GetCarryWeight")(player) == 210.0f,
       "the player's items and carry weight");
 
   // Computed instance data: the builder's own reference, the modified weight,
@@ -205,9 +200,9 @@ void CheckAnswers(Check& check) {
     void* instance;
   } record{};
   void* extraInstance =
-      Game<void*(SIM_GAMECALL*)(void*)>("ExtraDataList::GetExtraInstanceData")(List("pistol"));
-  Game<void*(SIM_GAMECALL*)(void*, void*, void*)>("CalcInstanceData")(&record, Form("pistol"),
-                                                                      extraInstance);
+      FakeAs<void*(SIM_GAMECALL*)(void*)>("ExtraDataList::GetExtraInstanceData")(List("pistol"));
+  FakeAs<void*(SIM_GAMECALL*)(void*, void*, void*)>("CalcInstanceData")(&record, Form("pistol"),
+                                                                        extraInstance);
   check.Expect(record.form == Form("pistol") && record.instance != nullptr,
                "CalcInstanceData fills the record");
   if (record.instance) {
@@ -227,17 +222,17 @@ void CheckAnswers(Check& check) {
   std::memcpy(stack + 24, &list, sizeof list);
   void* item[2] = {Form("pistol"), stack};
   unsigned char collector[32] = {};
-  Game<void(SIM_GAMECALL*)(void*, void*, void*)>("CollectDamageInfo")(item, stack, collector);
+  FakeAs<void(SIM_GAMECALL*)(void*, void*, void*)>("CollectDamageInfo")(item, stack, collector);
   void* entries = PointerAt(collector, 8);
   check.Expect(entries && At<std::uint32_t>(collector, 24) == 1 && At<float>(entries, 4) == 12.9f,
                "one damage entry of 12.9");
-  Game<void(SIM_GAMECALL*)(void*)>("ReleaseSimpleColllector")(collector);
+  FakeAs<void(SIM_GAMECALL*)(void*)>("ReleaseSimpleColllector")(collector);
   check.Expect(Accounts().collectorArrays.empty(), "the release takes the array back");
 
   // Texts come from the game heap.
   unsigned char buffer[16] = {};
   void* mod = TheWorld().ExtraListAt(List("vest"))->mod->block;
-  Game<void(SIM_GAMECALL*)(void*, void*, void*)>("TESDescription::Get")(
+  FakeAs<void(SIM_GAMECALL*)(void*, void*, void*)>("TESDescription::Get")(
       static_cast<unsigned char*>(mod) + 0x30, buffer, nullptr);
   auto* text = static_cast<char*>(PointerAt(buffer, 0));
   check.Expect(text && *text == '\0' && Heap().PluginHeld().size() == 1,
@@ -251,13 +246,13 @@ void CheckFaults(Check& check) {
   void* player = TheWorld().PlayerBlock();
   void* stim = Form("stim");
   void* effect = TheWorld().Form("stim")->effects[0]->block;
-  auto calc = Game<void(SIM_GAMECALL*)(void*, void*, float*, float*)>("CalcMagicEffect");
-  auto describe = Game<void(SIM_GAMECALL*)(void*, void*, const char*, const char*, float, float)>(
+  auto calc = FakeAs<void(SIM_GAMECALL*)(void*, void*, float*, float*)>("CalcMagicEffect");
+  auto describe = FakeAs<void(SIM_GAMECALL*)(void*, void*, const char*, const char*, float, float)>(
       "MagicItem::EffectItem::CalcDescription");
   unsigned char buffer[16] = {};
 
   check.ExpectFault("not the player", [&] {
-    Game<std::int32_t(SIM_GAMECALL*)(void*, void*)>("Actor::GetItemCount")(stim, Form("ammo10"));
+    FakeAs<std::int32_t(SIM_GAMECALL*)(void*, void*)>("Actor::GetItemCount")(stim, Form("ammo10"));
   });
   check.ExpectFault("not zeroed", [&] {
     float m = 1, d = 0;
@@ -285,16 +280,16 @@ void CheckFaults(Check& check) {
   });
   check.ExpectFault("text buffer was not zeroed", [&] {
     buffer[12] = 1;  // the consumables clear all 16 bytes
-    Game<void(SIM_GAMECALL*)(void*, void*)>("GetModifiedValueName")(effect, buffer);
+    FakeAs<void(SIM_GAMECALL*)(void*, void*)>("GetModifiedValueName")(effect, buffer);
     FreeText(PointerAt(buffer, 0));
     std::memset(buffer, 0, sizeof buffer);
   });
   check.ExpectFault("second actor", [&] {
-    Game<bool(SIM_GAMECALL*)(void*, void*, void*)>("EvaluationConditions")(
+    FakeAs<bool(SIM_GAMECALL*)(void*, void*, void*)>("EvaluationConditions")(
         static_cast<unsigned char*>(effect) + 0x20, player, nullptr);
   });
   check.ExpectFault("second argument is not null", [&] {
-    void* charge = Game<void*(SIM_GAMECALL*)()>("GetChargeKW")();
+    void* charge = FakeAs<void*(SIM_GAMECALL*)()>("GetChargeKW")();
     CallVirtual<bool>(static_cast<unsigned char*>(Form("cell")) + 0x138, 1, charge, charge);
   });
 
@@ -303,8 +298,8 @@ void CheckFaults(Check& check) {
   std::memcpy(stack + 24, &list, sizeof list);
   void* item[2] = {Form("vest"), stack};
   unsigned char collector[32] = {};
-  auto resist = Game<void(SIM_GAMECALL*)(void*, void*, void*, float)>("CollectResistInfo");
-  auto release = Game<void(SIM_GAMECALL*)(void*)>("ReleaseSimpleColllector");
+  auto resist = FakeAs<void(SIM_GAMECALL*)(void*, void*, void*, float)>("CollectResistInfo");
+  auto release = FakeAs<void(SIM_GAMECALL*)(void*)>("ReleaseSimpleColllector");
   check.ExpectFault("not 1.0", [&] {
     resist(item, stack, collector, 0.5f);
     release(collector);
@@ -332,15 +327,15 @@ void CheckFaults(Check& check) {
     void* instance;
   } record{Form("vest"), nullptr};
   check.ExpectFault("record was not zeroed", [&] {
-    Game<void*(SIM_GAMECALL*)(void*, void*, void*)>("CalcInstanceData")(&record, Form("vest"),
-                                                                        nullptr);
+    FakeAs<void*(SIM_GAMECALL*)(void*, void*, void*)>("CalcInstanceData")(&record, Form("vest"),
+                                                                          nullptr);
   });
   check.ExpectFault("nobody will drop", [&] {
     record = {};
     void* extraInstance =
-        Game<void*(SIM_GAMECALL*)(void*)>("ExtraDataList::GetExtraInstanceData")(List("pistol"));
-    Game<void*(SIM_GAMECALL*)(void*, void*, void*)>("CalcInstanceData")(&record, Form("pistol"),
-                                                                        extraInstance);
+        FakeAs<void*(SIM_GAMECALL*)(void*)>("ExtraDataList::GetExtraInstanceData")(List("pistol"));
+    FakeAs<void*(SIM_GAMECALL*)(void*, void*, void*)>("CalcInstanceData")(&record, Form("pistol"),
+                                                                          extraInstance);
     CheckWorldAfterEvent();
   });
   check.ExpectFault("not 1 (delete)",
@@ -349,13 +344,13 @@ void CheckFaults(Check& check) {
   void* caster = TheWorld().ViewCaster();
   std::uint32_t handle = 0;
   check.ExpectFault("not the view caster", [&] {
-    Game<std::uint32_t*(SIM_GAMECALL*)(void*, std::uint32_t*)>(
+    FakeAs<std::uint32_t*(SIM_GAMECALL*)(void*, std::uint32_t*)>(
         "ViewCasterUpdateEventSource::GetCrosshairRefHandle")(player, &handle);
   });
   AimCrosshairAt("loose");
-  Game<std::uint32_t*(SIM_GAMECALL*)(void*, std::uint32_t*)>(
+  FakeAs<std::uint32_t*(SIM_GAMECALL*)(void*, std::uint32_t*)>(
       "ViewCasterUpdateEventSource::GetCrosshairRefHandle")(caster, &handle);
-  auto lookup = Game<bool(SIM_GAMECALL*)(std::uint32_t*, void**)>("LookupREFRByHandle");
+  auto lookup = FakeAs<bool(SIM_GAMECALL*)(std::uint32_t*, void**)>("LookupREFRByHandle");
   check.ExpectFault("not null beforehand", [&] {
     void* reference = player;
     lookup(&handle, &reference);
