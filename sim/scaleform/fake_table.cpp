@@ -21,21 +21,15 @@ const void* Address(F* function) {
 
 const std::vector<SlotFake>& MovieRootSlotFakes() {
   static const std::vector<SlotFake> fakes = {
-      {kSlotCreateString, "GFxMovieRoot::CreateString", Address(&FakeRootCreateString)},
-      {kSlotCreateObject, "GFxMovieRoot::CreateObject", Address(&FakeRootCreateObject)},
-      {kSlotCreateArray, "GFxMovieRoot::CreateArray", Address(&FakeRootCreateArray)},
-      {kSlotCreateFunction, "GFxMovieRoot::CreateFunction", Address(&FakeRootCreateFunction)},
-      {kSlotGetVariable, "GFxMovieRoot::GetVariable", Address(&FakeRootGetVariable)},
-      {kSlotInvoke, "GFxMovieRoot::Invoke", Address(&FakeRootInvoke)},
+      {kSlotCreateString, Address(&FakeRootCreateString)},
+      {kSlotCreateObject, Address(&FakeRootCreateObject)},
+      {kSlotCreateArray, Address(&FakeRootCreateArray)},
+      {kSlotCreateFunction, Address(&FakeRootCreateFunction)},
+      {kSlotGetVariable, Address(&FakeRootGetVariable)},
+      {kSlotInvoke, Address(&FakeRootInvoke)},
   };
   return fakes;
 }
-
-namespace {
-
-// The game image routes its thunks and table entries to what is registered
-// under the entry point's name, or the table slot's name.
-}  // namespace
 
 // GFx object interface, pooled strings, heap, locks, CRC, power armor.
 void RegisterUiFunctions() {
@@ -54,11 +48,10 @@ void RegisterUiFunctions() {
   SIM_GAME_FUNCTION("SimpleLock::ReleaseThis", &FakeSimpleLockReleaseThis);
   SIM_GAME_FUNCTION("CalculateCRC32_64", &FakeCalculateCRC32_64);
   SIM_GAME_FUNCTION("PlayerCharacter::IsInPowerArmorMode", &FakeIsInPowerArmorMode);
-  const GameClass* root = FindGameClass("GFxMovieRoot");
-  for (const SlotFake& fake : MovieRootSlotFakes()) {
-    std::string name = root ? SlotFunctionName(*root, fake.slot) : fake.name;
-    RegisterGameFunction(name.c_str(), fake.function);
-  }
+  // The image's table routes each slot to what is registered under its name.
+  const GameClass& root = *FindGameClass("GFxMovieRoot");
+  for (const SlotFake& fake : MovieRootSlotFakes())
+    RegisterGameFunction(SlotFunctionName(root, fake.slot).c_str(), fake.function);
 }
 
 }  // namespace sim

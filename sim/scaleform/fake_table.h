@@ -9,7 +9,6 @@ namespace sim {
 
 struct SlotFake {
   std::size_t slot;  // entry of GFxMovieRoot's virtual table
-  const char* name;
   const void* function;
 };
 
