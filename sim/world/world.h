@@ -219,7 +219,6 @@ class World {
   unsigned char* viewCaster_ = nullptr;
   unsigned char* favoritesManager_ = nullptr;
   unsigned char* actorValueCollection_ = nullptr;
-  float batteryCapacity_ = 100.0f;
   std::uint32_t nextFormId_ = 0x00100800;
   std::uint32_t nextHandle_ = 0x00001001;
   bool singletons_ = false;

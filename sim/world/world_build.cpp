@@ -596,10 +596,8 @@ void World::Add(const Json& description) {
     for (auto it = description["speedNames"].begin(); it != description["speedNames"].end(); ++it)
       speedNames_[static_cast<std::uint32_t>(std::stoul(it.key(), nullptr, 0))] =
           it.value().get<std::string>();
-  if (description.contains("batteryCapacity")) {
-    batteryCapacity_ = ReadFloat(description["batteryCapacity"]);
-    SetGameFloat("fNewBatteryCapacity", batteryCapacity_);
-  }
+  if (description.contains("batteryCapacity"))
+    SetGameFloat("fNewBatteryCapacity", ReadFloat(description["batteryCapacity"]));
 
   // Forms first, so that references and items may name any of them.
   const Json forms = description.value("forms", Json::array());
