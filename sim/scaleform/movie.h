@@ -47,7 +47,6 @@ class Movie {
   Node* NodeAt(const void* data) const;
   const std::string* StringAt(const void* data) const;
 
-  Node* Stage() const { return stage_; }
   Node* RootNode() const { return rootNode_; }
 
   // The value a dotted path names ("stage", "root.CenterGroup_mc"), if any.

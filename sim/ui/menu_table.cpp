@@ -129,12 +129,6 @@ bool MenuTable::Registered(const std::string& name) const {
   return false;
 }
 
-void* MenuTable::MenuOf(const std::string& name) const {
-  for (const auto& known : menus_)
-    if (known.name == name) return known.menu;
-  return nullptr;
-}
-
 std::vector<std::string> MenuTable::AddCollisions(const std::string& name, int count) {
   std::uint32_t home = HomeOf(name);
   std::vector<std::string> added;

@@ -32,7 +32,6 @@ class MenuTable {
   MenuTable& operator=(const MenuTable&) = delete;
 
   void* Object() { return object_.get(); }
-  const MenuEntry* Sentinel() const { return &sentinel_; }
 
   // The entry array comes and goes; the registered menus are kept either way.
   void SetTableExists(bool exists);
@@ -44,7 +43,6 @@ class MenuTable {
   // Registers the menu or changes its instance (null: closed).
   void Put(const std::string& name, void* menu);
   bool Registered(const std::string& name) const;
-  void* MenuOf(const std::string& name) const;
 
   // Registers `count` other menus whose names hash to the same slot as
   // `name`'s, so a lookup of `name` has to walk a chain. Answers their names.
