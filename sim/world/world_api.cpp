@@ -1,8 +1,8 @@
 #include "world/world_api.h"
 
-#include <cstring>
 #include <stdexcept>
 
+#include "world/block_io.h"
 #include "world/layout.h"
 #include "world/world.h"
 #include "world/world_calls.h"
@@ -50,9 +50,7 @@ void AimCrosshairAtHandle(std::uint32_t handle) { TheWorld().crosshairHandle = h
 std::uint32_t WorldReferenceCount(const std::string& referenceId) {
   ReferenceRecord* reference = TheWorld().Reference(referenceId);
   if (!reference) throw std::runtime_error("no reference \"" + referenceId + "\"");
-  std::uint32_t count = 0;
-  std::memcpy(&count, reference->block + layout::kRefCount, sizeof count);
-  return count & layout::kRefCountMask;
+  return Get<std::uint32_t>(reference->block, layout::kRefCount) & layout::kRefCountMask;
 }
 
 }  // namespace sim

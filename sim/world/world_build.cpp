@@ -2,26 +2,17 @@
 // game's layout, each record beside it for the game's functions.
 #include "world/world.h"
 
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 
 #include "scenario.h"
+#include "world/block_io.h"
 #include "world/game_links.h"
 #include "world/layout.h"
 #include "world/world_tables.h"
 
 namespace sim {
 namespace {
-
-template <class T>
-void Put(unsigned char* block, std::size_t offset, T value) {
-  std::memcpy(block + offset, &value, sizeof value);
-}
-
-void PutPointer(unsigned char* block, std::size_t offset, const void* pointer) {
-  Put(block, offset, reinterpret_cast<std::uintptr_t>(pointer));
-}
 
 void PutTable(unsigned char* at, WorldClass worldClass) {
   PutPointer(at, 0, WorldTable(worldClass));
@@ -514,8 +505,7 @@ ExtraListRecord* World::NewExtraList(const std::string& label, const Json& entry
     // A stack's instance data starts from its weapon's ammunition.
     FormRecord* ammo = nullptr;
     if (base && base->kind == FormKind::kWeapon)
-      ammo = FormAt(reinterpret_cast<const void*>(
-          *reinterpret_cast<const std::uintptr_t*>(base->block + layout::kWeaponAmmo)));
+      ammo = FormAt(GetPointer(base->block, layout::kWeaponAmmo));
     list->instance = NewInstance(label + ".instance", entry["instance"], ammo);
     instanceOfExtra_[list->instanceExtra] = list->instance;
   }

@@ -1,6 +1,5 @@
-#include <cstring>
-
 #include "engine/report.h"
+#include "world/block_io.h"
 #include "world/layout.h"
 #include "world/world_calls.h"
 
@@ -33,8 +32,7 @@ void CheckWorldAfterEvent() {
   if (!HaveWorld()) return;
   for (const auto& instance : TheWorld().Instances()) {
     if (instance->destroyed) continue;
-    std::uint32_t count = 0;
-    std::memcpy(&count, instance->block + layout::kInstanceRefCount, sizeof count);
+    std::uint32_t count = Get<std::uint32_t>(instance->block, layout::kInstanceRefCount);
     if (count == instance->heldReferences) continue;
     if (count > instance->heldReferences)
       ReportFault("instance data " + instance->label + " holds " +
@@ -44,8 +42,7 @@ void CheckWorldAfterEvent() {
       ReportFault("instance data " + instance->label + " lost " +
                   std::to_string(instance->heldReferences - count) +
                   " reference(s) that the game holds");
-    std::memcpy(instance->block + layout::kInstanceRefCount, &instance->heldReferences,
-                sizeof count);
+    Put(instance->block, layout::kInstanceRefCount, instance->heldReferences);
   }
 }
 

@@ -12,27 +12,12 @@
 #include "engine/report.h"
 #include "game/game_functions.h"
 #include "ms_abi.h"
+#include "world/block_io.h"
 #include "world/game_links.h"
 #include "world/layout.h"
 #include "world/world_calls.h"
 
 namespace sim::fakes {
-
-template <class T>
-inline T Get(const void* at, std::size_t offset = 0) {
-  T value;
-  std::memcpy(&value, static_cast<const unsigned char*>(at) + offset, sizeof value);
-  return value;
-}
-
-template <class T>
-inline void Put(void* at, std::size_t offset, T value) {
-  std::memcpy(static_cast<unsigned char*>(at) + offset, &value, sizeof value);
-}
-
-inline const void* GetPointer(const void* at, std::size_t offset) {
-  return reinterpret_cast<const void*>(Get<std::uintptr_t>(at, offset));
-}
 
 inline bool AllZero(const void* at, std::size_t size) {
   auto bytes = static_cast<const unsigned char*>(at);

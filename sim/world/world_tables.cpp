@@ -3,11 +3,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "engine/report.h"
 #include "ms_abi.h"
+#include "world/block_io.h"
 #include "world/layout.h"
 #include "world/world_calls.h"
 
@@ -43,13 +43,6 @@ template <WorldClass C, std::size_t Slot>
 std::uint64_t SIM_GAMECALL UnexpectedSlot(void*) {
   ReportUnexpectedSlot(C, Slot);
   return 0;
-}
-
-template <class T>
-T Get(const unsigned char* block, std::size_t offset) {
-  T value;
-  std::memcpy(&value, block + offset, sizeof value);
-  return value;
 }
 
 // Form slot 87: the default instance data, with the form alone.
