@@ -76,11 +76,11 @@ bool IsDisplay(const GFxValueRecord& value) {
   return (value.type & kKindMask) == static_cast<std::uint32_t>(Kind::kDisplayObject);
 }
 
+}  // namespace
+
 void* DataOf(const GFxValueRecord& value) {
   return reinterpret_cast<void*>(static_cast<std::uintptr_t>(value.data));
 }
-
-}  // namespace
 
 void Client::CreateString(GFxValueRecord* out, const char* text) const {
   SlotOf<decltype(&FakeRootCreateString)>(table_, kSlotCreateString)(root_, out, text);

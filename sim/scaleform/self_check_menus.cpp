@@ -1,7 +1,6 @@
 // Self-check case of the menu table: looked up from the documented layout
 // alone, the way the plugin looks up a menu.
 #include <algorithm>
-#include <cstring>
 
 #include "engine/crc32.h"
 #include "engine/game_globals.h"
@@ -13,13 +12,6 @@
 
 namespace sim {
 namespace {
-
-template <class T>
-T Read(const void* object, std::size_t offset) {
-  T value{};
-  std::memcpy(&value, static_cast<const unsigned char*>(object) + offset, sizeof value);
-  return value;
-}
 
 void* LookUp(const char* name) {
   auto make = FakeAs<decltype(&FakeBSFixedStringCtor)>("BSFixedString::ctor");

@@ -1,8 +1,6 @@
 // Self-check cases of the movie model: the values a HUD movie hands out, the
 // widget's loading and entry points, the faults of misused values, and the
 // native function handlers the movie calls.
-#include <cstring>
-
 #include "engine/game_globals.h"
 #include "scaleform/expand.h"
 #include "scaleform/gfx_fakes.h"
@@ -13,16 +11,6 @@
 
 namespace sim {
 namespace {
-
-std::uint64_t WordAt(const void* object, std::size_t offset) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, static_cast<const unsigned char*>(object) + offset, sizeof word);
-  return word;
-}
-
-void* Data(const GFxValueRecord& value) {
-  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(value.data));
-}
 
 constexpr std::uint32_t kStringKind = static_cast<std::uint32_t>(Kind::kString);
 constexpr std::uint32_t kDisplayKind = static_cast<std::uint32_t>(Kind::kDisplayObject);
@@ -57,9 +45,11 @@ void CheckMovieValues(Check& check) {
   hudOptions.recordMissingCalls = true;
   Movie& hud = CaseMovie(hudOptions);
   Client client(hud);
-  check.Expect(WordAt(hud.View(), kViewRootOffset) == reinterpret_cast<std::uintptr_t>(hud.Root()),
+  check.Expect(Read<std::uint64_t>(hud.View(), kViewRootOffset) ==
+                   reinterpret_cast<std::uintptr_t>(hud.Root()),
                "the view holds its root at 0x18");
-  check.Expect(WordAt(hud.Root(), 0) == reinterpret_cast<std::uintptr_t>(Globals().movieRootTable),
+  check.Expect(Read<std::uint64_t>(hud.Root(), 0) ==
+                   reinterpret_cast<std::uintptr_t>(Globals().movieRootTable),
                "the root's first word is the movie root's table");
 
   bool managed = false;
@@ -170,7 +160,7 @@ void CheckValueFaults(Check& check) {
          GFxValueRecord value{};
          client.CreateObject(&value);
          void* objectInterface = value.objectInterface;
-         void* data = Data(value);
+         void* data = DataOf(value);
          Client::Release(&value);
          release(objectInterface, &value, data);
        }},
@@ -187,7 +177,7 @@ void CheckValueFaults(Check& check) {
          GFxValueRecord root{};
          client.GetVariable(&root, "root");
          GFxValueRecord one = PlainInt(1);
-         setMember(root.objectInterface, Data(root), "x", &one, false);
+         setMember(root.objectInterface, DataOf(root), "x", &one, false);
          Client::Release(&root);
        }},
       {"with the display-object flag on an object that is none",
@@ -195,7 +185,7 @@ void CheckValueFaults(Check& check) {
          GFxValueRecord object{};
          client.CreateObject(&object);
          GFxValueRecord one = PlainInt(1);
-         setMember(object.objectInterface, Data(object), "x", &one, true);
+         setMember(object.objectInterface, DataOf(object), "x", &one, true);
          Client::Release(&object);
        }},
       {"the out value holds a managed value",
