@@ -183,6 +183,10 @@ class World {
   FormRecord* ActorValue(const Json& value);
   InstanceRecord* NewInstance(const std::string& label, const Json& entry, FormRecord* ammo);
   unsigned char* NewList(const std::vector<unsigned char*>& pointers);
+  // A list of {form, u32} entries (components and their quantities,
+  // modifiers and their amounts), each entry `entrySize` bytes.
+  using Pairs = std::vector<std::pair<unsigned char*, std::uint32_t>>;
+  unsigned char* NewPairList(const Pairs& pairs, std::size_t entrySize);
   EffectRecord* NewEffect(FormRecord* owner, std::size_t index, const Json& entry);
   void SetEffectList(FormRecord* form, std::size_t entriesAt, std::size_t countAt,
                      const Json& effects);

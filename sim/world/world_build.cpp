@@ -229,6 +229,20 @@ unsigned char* World::NewList(const std::vector<unsigned char*>& pointers) {
   return list;
 }
 
+unsigned char* World::NewPairList(const Pairs& pairs, std::size_t entrySize) {
+  unsigned char* list = NewBlock(layout::kListSize);
+  if (!pairs.empty()) {
+    unsigned char* entries = NewBlock(pairs.size() * entrySize);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      PutPointer(entries, i * entrySize, pairs[i].first);
+      Put(entries, i * entrySize + 8, pairs[i].second);
+    }
+    PutPointer(list, layout::kListEntries, entries);
+  }
+  Put(list, layout::kListCount, static_cast<std::uint32_t>(pairs.size()));
+  return list;
+}
+
 InstanceRecord* World::NewInstance(const std::string& label, const Json& entry, FormRecord* ammo) {
   CheckMembers(entry,
                {"weight", "ammo", "modifiers", "enchantments", "damage", "resist", "rateOfFire",
@@ -252,20 +266,14 @@ InstanceRecord* World::NewInstance(const std::string& label, const Json& entry, 
   if (entry.contains("ammo")) ammo = FormRef(entry["ammo"], FormKind::kAmmo, label + ".ammo");
   PutPointer(instance->block, layout::kInstanceAmmo, ammo ? ammo->block : nullptr);
   if (entry.contains("modifiers") && !entry["modifiers"].is_null()) {
-    const Json& modifiers = entry["modifiers"];
-    unsigned char* list = NewBlock(layout::kListSize);
-    if (!modifiers.empty()) {
-      unsigned char* entries = NewBlock(modifiers.size() * layout::kModifierEntrySize);
-      std::size_t i = 0;
-      for (const Json& modifier : modifiers) {
-        unsigned char* at = entries + i++ * layout::kModifierEntrySize;
-        PutPointer(at, 0, ActorValue(modifier.at("av"))->block);
-        Put(at, 8, static_cast<std::uint32_t>(ReadNumber(modifier.at("amount"))));
-      }
-      PutPointer(list, layout::kListEntries, entries);
+    Pairs modifiers;
+    for (const Json& modifier : entry["modifiers"]) {
+      unsigned char* actorValue = ActorValue(modifier.at("av"))->block;
+      auto amount = static_cast<std::uint32_t>(ReadNumber(modifier.at("amount")));
+      modifiers.emplace_back(actorValue, amount);
     }
-    Put(list, layout::kListCount, static_cast<std::uint32_t>(modifiers.size()));
-    PutPointer(instance->block, layout::kInstanceModifiers, list);
+    PutPointer(instance->block, layout::kInstanceModifiers,
+               NewPairList(modifiers, layout::kModifierEntrySize));
   }
   instanceAt_[instance->block] = instance;
   if (entry.contains("enchantments") && !entry["enchantments"].is_null()) {
@@ -387,31 +395,23 @@ void World::FillForm(FormRecord* form, const Json& entry) {
     case FormKind::kMisc: {
       Put(block, layout::kMiscValue, form->value);
       if (!entry.contains("components") || entry["components"].is_null()) break;
-      const Json& components = entry["components"];
-      unsigned char* list = NewBlock(layout::kListSize);
-      if (!components.empty()) {
-        unsigned char* entries = NewBlock(components.size() * layout::kComponentEntrySize);
-        std::size_t i = 0;
-        for (const Json& item : components) {
-          std::string label = form->id + ".components[" + std::to_string(i) + "]";
-          FormRecord* component = nullptr;
-          if (item.contains("component")) {
-            component = FormRef(item["component"], FormKind::kComponent, label);
-          } else {
-            Json inline_ = Json::object();
-            for (const char* member : {"name", "tagged"})
-              if (item.contains(member)) inline_[member] = item[member];
-            component = FormRef(inline_, FormKind::kComponent, label);
-          }
-          unsigned char* at = entries + i * layout::kComponentEntrySize;
-          PutPointer(at, 0, component->block);
-          Put(at, 8, static_cast<std::uint32_t>(ReadNumber(item.value("quantity", Json(1)))));
-          ++i;
+      Pairs components;
+      for (const Json& item : entry["components"]) {
+        std::string label = form->id + ".components[" + std::to_string(components.size()) + "]";
+        FormRecord* component = nullptr;
+        if (item.contains("component")) {
+          component = FormRef(item["component"], FormKind::kComponent, label);
+        } else {
+          Json inline_ = Json::object();
+          for (const char* member : {"name", "tagged"})
+            if (item.contains(member)) inline_[member] = item[member];
+          component = FormRef(inline_, FormKind::kComponent, label);
         }
-        PutPointer(list, layout::kListEntries, entries);
+        auto quantity = static_cast<std::uint32_t>(ReadNumber(item.value("quantity", Json(1))));
+        components.emplace_back(component->block, quantity);
       }
-      Put(list, layout::kListCount, static_cast<std::uint32_t>(components.size()));
-      PutPointer(block, layout::kMiscComponents, list);
+      PutPointer(block, layout::kMiscComponents,
+                 NewPairList(components, layout::kComponentEntrySize));
       break;
     }
     case FormKind::kAmmo:
