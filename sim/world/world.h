@@ -178,6 +178,9 @@ class World {
   unsigned char* NewBlock(std::size_t size);
   FormRecord* NewForm(const std::string& id, FormKind kind, std::uint8_t type);
   FormRecord* AddForm(const Json& entry);
+  // Makes a form of the event being added that is declared but not made
+  // yet; null when there is none of that id.
+  FormRecord* MakePendingForm(const std::string& id);
   void FillForm(FormRecord* form, const Json& entry);
   FormRecord* FormRef(const Json& value, FormKind kind, const std::string& context);
   FormRecord* ActorValue(const Json& value);

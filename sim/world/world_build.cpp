@@ -194,13 +194,7 @@ FormRecord* World::FormRef(const Json& value, FormKind kind, const std::string& 
   if (value.is_string()) {
     FormRecord* form = Form(value.get<std::string>());
     // Forms of the same event may be named before they are declared.
-    auto pending = pendingForms_.find(value.get<std::string>());
-    if (!form && pending != pendingForms_.end()) {
-      const Json* entry = pending->second;
-      pendingForms_.erase(pending);
-      form = AddForm(*entry);
-      if (IsItem(form->kind)) pendingItems_.emplace_back(form, entry);
-    }
+    if (!form) form = MakePendingForm(value.get<std::string>());
     if (!form) throw std::runtime_error(context + ": no form \"" + value.get<std::string>() + "\"");
     if (form->kind != kind)
       throw std::runtime_error(context + ": \"" + form->id + "\" is not a " + KindText(kind));
@@ -349,6 +343,16 @@ void World::SetEffectList(FormRecord* form, std::size_t entriesAt, std::size_t c
     PutPointer(form->block, entriesAt, entries);
   }
   Put(form->block, countAt, static_cast<std::uint32_t>(form->effects.size()));
+}
+
+FormRecord* World::MakePendingForm(const std::string& id) {
+  auto pending = pendingForms_.find(id);
+  if (pending == pendingForms_.end()) return nullptr;
+  const Json* entry = pending->second;
+  pendingForms_.erase(pending);
+  FormRecord* form = AddForm(*entry);
+  if (IsItem(form->kind)) pendingItems_.emplace_back(form, entry);
+  return form;
 }
 
 FormRecord* World::AddForm(const Json& entry) {
@@ -599,13 +603,8 @@ void World::Add(const Json& description) {
       throw std::runtime_error("two forms \"" + id + "\"");
     pendingForms_[id] = &entry;
   }
-  for (const Json& entry : forms) {
-    auto pending = pendingForms_.find(entry.at("id").get<std::string>());
-    if (pending == pendingForms_.end()) continue;  // made when another form named it
-    pendingForms_.erase(pending);
-    FormRecord* form = AddForm(entry);
-    if (IsItem(form->kind)) pendingItems_.emplace_back(form, &entry);
-  }
+  // In declaration order; a form another one named is made already.
+  for (const Json& entry : forms) MakePendingForm(entry.at("id").get<std::string>());
   std::vector<std::pair<FormRecord*, const Json*>> items;
   items.swap(pendingItems_);
   std::set<std::string> explicitIds;
