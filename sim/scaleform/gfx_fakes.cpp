@@ -64,10 +64,6 @@ bool ReadArguments(Movie& movie, const GFxValueRecord* args, std::uint32_t count
   return true;
 }
 
-bool ReadName(const char* name, std::string* out, const char* where) {
-  return ReadGameText(name, out, where);
-}
-
 // Calls member `name` of `self`; `path` names it in the records.
 bool CallMember(Movie& movie, Node* self, const std::string& name, const std::string& path,
                 GFxValueRecord* result, const std::vector<Value>& args, const std::string& where) {
@@ -109,7 +105,7 @@ bool SIM_GAMECALL FakeObjectSetMember(void* objectInterface, void* data, const c
     Movie* movie = nullptr;
     Node* node = ObjectOf(objectInterface, data, "SetMember", &movie);
     std::string member;
-    if (!node || !ReadName(name, &member, "SetMember")) return;
+    if (!node || !ReadGameText(name, &member, "SetMember")) return;
     std::string where = "SetMember(\"" + member + "\")";
     if (!CheckDisplayFlag(node, isDisplayObject, where)) return;
     Value stored;
@@ -129,7 +125,7 @@ bool SIM_GAMECALL FakeObjectGetMember(void* objectInterface, void* data, const c
     Movie* movie = nullptr;
     Node* node = ObjectOf(objectInterface, data, "GetMember", &movie);
     std::string member;
-    if (!node || !ReadName(name, &member, "GetMember")) return;
+    if (!node || !ReadGameText(name, &member, "GetMember")) return;
     std::string where = "GetMember(\"" + member + "\")";
     if (!CheckDisplayFlag(node, isDisplayObject, where)) return;
     if (!out) {
@@ -151,7 +147,7 @@ bool SIM_GAMECALL FakeObjectHasMember(void* objectInterface, void* data,
     Movie* movie = nullptr;
     Node* node = ObjectOf(objectInterface, data, "HasMember", &movie);
     std::string member;
-    if (!node || !ReadName(name, &member, "HasMember")) return;
+    if (!node || !ReadGameText(name, &member, "HasMember")) return;
     answer = node->Find(member) != nullptr;
   });
   return answer;
@@ -165,7 +161,7 @@ bool SIM_GAMECALL FakeObjectInvoke(void* objectInterface, void* data, GFxValueRe
     Movie* movie = nullptr;
     Node* node = ObjectOf(objectInterface, data, "Invoke", &movie);
     std::string method;
-    if (!node || !ReadName(name, &method, "Invoke")) return;
+    if (!node || !ReadGameText(name, &method, "Invoke")) return;
     std::string where = "Invoke(\"" + method + "\")";
     if (!CheckDisplayFlag(node, isDisplayObject, where)) return;
     std::vector<Value> values;
