@@ -39,7 +39,9 @@ void AimCrosshairAtHandle(std::uint32_t handle);
 // The low 10 bits of the reference's count.
 std::uint32_t WorldReferenceCount(const std::string& referenceId);
 
-// Reports and settles whatever the plugin left unbalanced since the last call.
+// Reports what the plugin left unbalanced since the last call (collector
+// arrays, references on instance data) and settles it, so that one fault is
+// reported once.
 void CheckWorldAfterEvent();
 
 }  // namespace sim

@@ -32,10 +32,7 @@ struct WorldAccounts {
   // The magnitude and duration CalcMagicEffect last gave each effect.
   std::map<const EffectRecord*, std::pair<float, float>> calculated;
 };
+// CheckWorldAfterEvent() (world/world_api.h) reports and settles them.
 WorldAccounts& Accounts();
-
-// Reports what the plugin left unbalanced (collector arrays, references on
-// instance data) and settles it, so that one fault is reported once.
-void CheckWorldAfterEvent();
 
 }  // namespace sim

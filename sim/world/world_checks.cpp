@@ -1,6 +1,7 @@
 #include "engine/report.h"
 #include "world/block_io.h"
 #include "world/layout.h"
+#include "world/world_api.h"
 #include "world/world_calls.h"
 
 namespace sim {
