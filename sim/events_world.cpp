@@ -1,8 +1,8 @@
 // Scenario events of the game world: the forms, references and player that
 // the item cards read, and the crosshair resting on a reference or leaving it.
-#include <cstring>
 #include <stdexcept>
 
+#include "block_io.h"
 #include "engine/report.h"
 #include "game/rollover.h"
 #include "scenario.h"
@@ -21,9 +21,7 @@ World& CurrentWorld(const ScenarioContext& context, const char* event) {
 }
 
 std::uint32_t CountWord(const ReferenceRecord& reference) {
-  std::uint32_t word = 0;
-  std::memcpy(&word, reference.block + layout::kRefCount, sizeof word);
-  return word;
+  return Get<std::uint32_t>(reference.block, layout::kRefCount);
 }
 
 }  // namespace

@@ -2,13 +2,12 @@
 // The UI side's self-check: cases that drive the fakes through the same
 // function pointers and records the plugin uses, and check what they answer,
 // what they record and which faults they report.
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "block_io.h"
 #include "game/game_functions.h"
 #include "scaleform/gfx_record.h"
 #include "scenario.h"
@@ -78,14 +77,6 @@ class Client {
 template <class F>
 F FakeAs(const char* name) {
   return reinterpret_cast<F>(const_cast<void*>(FindGameFunction(name)));
-}
-
-// A field of one of the game's objects, read from its offset alone.
-template <class T>
-T Read(const void* object, std::size_t offset) {
-  T value{};
-  std::memcpy(&value, static_cast<const unsigned char*>(object) + offset, sizeof value);
-  return value;
 }
 
 // What a value's data word points at: its object, or its text.

@@ -26,17 +26,17 @@ void* LookUp(const char* name) {
   make(&key, name);
   void* menu = nullptr;
   lock(Globals().menuTableLock);
-  auto capacity = Read<std::uint32_t>(ui, 0x1B4);
-  auto sentinel = Read<const unsigned char*>(ui, 0x1C0);
-  auto entries = Read<const unsigned char*>(ui, 0x1D0);
+  auto capacity = Get<std::uint32_t>(ui, 0x1B4);
+  auto sentinel = Get<const unsigned char*>(ui, 0x1C0);
+  auto entries = Get<const unsigned char*>(ui, 0x1D0);
   if (entries) {
     std::uint32_t hash = 0;
     crc(&hash, reinterpret_cast<std::uintptr_t>(key), 0);
     const unsigned char* entry = entries + 40 * (hash & (capacity - 1));
-    if (Read<const void*>(entry, 0x20)) {
-      for (; entry != sentinel; entry = Read<const unsigned char*>(entry, 0x20)) {
-        if (Read<const void*>(entry, 0) == key) {
-          menu = Read<void*>(entry, 0x08);
+    if (Get<const void*>(entry, 0x20)) {
+      for (; entry != sentinel; entry = Get<const unsigned char*>(entry, 0x20)) {
+        if (Get<const void*>(entry, 0) == key) {
+          menu = Get<void*>(entry, 0x08);
           break;
         }
       }
@@ -63,12 +63,12 @@ void CheckMenuTable(Check& check) {
 
   Movie& hud = CaseMovie(HudOptions());
   check.Expect(*Globals().ui == table.Object(), "g_ui points at the UI object");
-  check.Expect(Read<std::uint32_t>(table.Object(), 0x1B4) == MenuTable::kDefaultCapacity,
+  check.Expect(Get<std::uint32_t>(table.Object(), 0x1B4) == MenuTable::kDefaultCapacity,
                "the capacity is published");
   void* menu = LookUp("HUDMenu");
   check.Expect(menu == hud.MenuInstance(), "an open menu is found");
-  void* view = menu ? Read<void*>(menu, 0x40) : nullptr;
-  check.Expect(view == hud.View() && Read<void*>(view, 0x18) == hud.Root(),
+  void* view = menu ? Get<void*>(menu, 0x40) : nullptr;
+  check.Expect(view == hud.View() && Get<void*>(view, 0x18) == hud.Root(),
                "its instance leads to the view and the root");
 
   RegisterMenu(hud, false);
@@ -78,7 +78,7 @@ void CheckMenuTable(Check& check) {
   check.Expect(LookUp("NoSuchMenu") == nullptr, "an unregistered menu gives null");
 
   table.SetTableExists(false);
-  check.Expect(Read<const void*>(table.Object(), 0x1D0) == nullptr && LookUp("HUDMenu") == nullptr,
+  check.Expect(Get<const void*>(table.Object(), 0x1D0) == nullptr && LookUp("HUDMenu") == nullptr,
                "without the entry array nothing is found");
   table.SetTableExists(true);
   check.Expect(LookUp("HUDMenu") == hud.MenuInstance(), "and everything again once it is back");
@@ -112,7 +112,7 @@ void CheckMenuTable(Check& check) {
     RegisterMenu(*many.back(), true);
   }
   check.Expect(
-      Read<std::uint32_t>(table.Object(), 0x1B4) == table.Capacity() && table.Capacity() >= 128,
+      Get<std::uint32_t>(table.Object(), 0x1B4) == table.Capacity() && table.Capacity() >= 128,
       "the table grew to a larger power of two");
   bool all =
       LookUp("HUDMenu") == hud.MenuInstance() && LookUp("ChainedMenu") == chained.MenuInstance();

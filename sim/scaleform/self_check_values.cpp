@@ -45,10 +45,10 @@ void CheckMovieValues(Check& check) {
   hudOptions.recordMissingCalls = true;
   Movie& hud = CaseMovie(hudOptions);
   Client client(hud);
-  check.Expect(Read<std::uint64_t>(hud.View(), kViewRootOffset) ==
+  check.Expect(Get<std::uint64_t>(hud.View(), kViewRootOffset) ==
                    reinterpret_cast<std::uintptr_t>(hud.Root()),
                "the view holds its root at 0x18");
-  check.Expect(Read<std::uint64_t>(hud.Root(), 0) ==
+  check.Expect(Get<std::uint64_t>(hud.Root(), 0) ==
                    reinterpret_cast<std::uintptr_t>(Globals().movieRootTable),
                "the root's first word is the movie root's table");
 

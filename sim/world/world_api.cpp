@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "world/block_io.h"
+#include "block_io.h"
 #include "world/layout.h"
 #include "world/world.h"
 #include "world/world_calls.h"

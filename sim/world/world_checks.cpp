@@ -1,5 +1,5 @@
+#include "block_io.h"
 #include "engine/report.h"
-#include "world/block_io.h"
 #include "world/layout.h"
 #include "world/world_api.h"
 #include "world/world_calls.h"

@@ -70,30 +70,30 @@ void* List(const char* id) { return WorldExtraListAddress(id); }
 void CheckLayout(Check& check) {
   SetUp();
   void* book = Form("book");
-  check.Expect(Read<std::uint8_t>(book, 0x1A) == 30 && Read<std::uint32_t>(book, 0x14) == 0x12345,
+  check.Expect(Get<std::uint8_t>(book, 0x1A) == 30 && Get<std::uint32_t>(book, 0x14) == 0x12345,
                "a book's type and form ID");
-  check.Expect(Read<std::int32_t>(book, 0xD0) == 25 && Read<std::uint8_t>(book, 0x170) == 0x18,
+  check.Expect(Get<std::int32_t>(book, 0xD0) == 25 && Get<std::uint8_t>(book, 0x170) == 0x18,
                "a book's value and flags");
-  check.Expect(Read<std::int32_t>(Form("note"), 0x80) == 7, "a note's value");
-  check.Expect(Read<std::uint8_t>(Form("thing"), 0x1A) == 32, "a type of the scenario's choosing");
+  check.Expect(Get<std::int32_t>(Form("note"), 0x80) == 7, "a note's value");
+  check.Expect(Get<std::uint8_t>(Form("thing"), 0x1A) == 32, "a type of the scenario's choosing");
 
   void* junk = Form("junk");
-  check.Expect(Read<std::int32_t>(junk, 0xD0) == 5, "a miscellaneous item's value");
-  void* components = Read<void*>(junk, 0x158);
-  check.Expect(components && Read<std::uint32_t>(components, 0x10) == 2, "two components");
+  check.Expect(Get<std::int32_t>(junk, 0xD0) == 5, "a miscellaneous item's value");
+  void* components = Get<void*>(junk, 0x158);
+  check.Expect(components && Get<std::uint32_t>(components, 0x10) == 2, "two components");
   if (components) {
-    auto* entries = Read<unsigned char*>(components, 0);
-    void* steel = Read<void*>(entries, 0);
+    auto* entries = Get<unsigned char*>(components, 0);
+    void* steel = Get<void*>(entries, 0);
     const char* name = CallVirtual<const char*>(static_cast<unsigned char*>(steel) + 0x68, 8);
     check.Expect(name && std::strcmp(name, "Steel") == 0, "a component's display name (slot 8)");
-    check.Expect(Read<std::uint32_t>(entries, 8) == 2 && Read<std::uint32_t>(entries, 16 + 8) == 1,
+    check.Expect(Get<std::uint32_t>(entries, 8) == 2 && Get<std::uint32_t>(entries, 16 + 8) == 1,
                  "the quantities of 16-byte entries");
   }
 
   void* cell = Form("cell");
   void* charge = FakeAs<void*(SIM_GAMECALL*)()>("GetChargeKW")();
   void* health = FakeAs<void*(SIM_GAMECALL*)()>("GeHealthtKW")();
-  check.Expect(Read<std::int32_t>(cell, 0xE8) == 3, "an ammunition's value");
+  check.Expect(Get<std::int32_t>(cell, 0xE8) == 3, "an ammunition's value");
   check.Expect(
       CallVirtual<bool>(static_cast<unsigned char*>(cell) + 0x138, 1, charge, nullptr) &&
           !CallVirtual<bool>(static_cast<unsigned char*>(cell) + 0x138, 1, health, nullptr),
@@ -103,57 +103,55 @@ void CheckLayout(Check& check) {
   check.Expect(std::strcmp(name, "Fusion Cell") == 0, "the short name behind the field at 0x178");
 
   void* stim = Form("stim");
-  check.Expect(Read<std::int32_t>(stim, 0x1A8) == 50 && Read<std::uint32_t>(stim, 0xA8) == 2,
+  check.Expect(Get<std::int32_t>(stim, 0x1A8) == 50 && Get<std::uint32_t>(stim, 0xA8) == 2,
                "an aid item's value and effect count");
   void* syringer = *GameData<void*>("pSyringerAmmoKW");
   check.Expect(CallVirtual<bool>(static_cast<unsigned char*>(stim) + 0x80, 1, syringer, nullptr),
                "the syringer keyword behind pSyringerAmmoKW, in an aid item's list at 0x80");
-  auto* effects = Read<unsigned char*>(stim, 0x98);
-  void* first = Read<void*>(effects, 0);
-  void* setting = Read<void*>(first, 0x10);
-  check.Expect(Read<float>(first, 0) == 25.0f && Read<std::uint32_t>(setting, 0x70) == 0x8002 &&
-                   Read<std::uint32_t>(setting, 0xD0) == 31,
+  auto* effects = Get<unsigned char*>(stim, 0x98);
+  void* first = Get<void*>(effects, 0);
+  void* setting = Get<void*>(first, 0x10);
+  check.Expect(Get<float>(first, 0) == 25.0f && Get<std::uint32_t>(setting, 0x70) == 0x8002 &&
+                   Get<std::uint32_t>(setting, 0xD0) == 31,
                "an effect's magnitude and its setting's flags and archetype");
   void* collection = FakeAs<void*(SIM_GAMECALL*)()>("GetActorValueCollector")();
-  check.Expect(Read<void*>(setting, 0xD8) == Read<void*>(collection, 0xD0),
+  check.Expect(Get<void*>(setting, 0xD8) == Get<void*>(collection, 0xD0),
                "the special actor value at 0xD0 of the collection");
-  check.Expect(Read<void*>(Read<void*>(effects, 8), 0x10) == nullptr,
-               "an effect without a setting");
+  check.Expect(Get<void*>(Get<void*>(effects, 8), 0x10) == nullptr, "an effect without a setting");
 
   void* vest = Form("vest");
-  void* enchantment = Read<void*>(vest, 0x90);
-  check.Expect(enchantment && Read<std::uint32_t>(enchantment, 0xA8) == 1,
+  void* enchantment = Get<void*>(vest, 0x90);
+  check.Expect(enchantment && Get<std::uint32_t>(enchantment, 0xA8) == 1,
                "an armor's enchantment with its effects at 0x98/0xA8");
   check.Expect(CallVirtual<bool>(static_cast<unsigned char*>(vest) + 0x210, 1, health, nullptr),
                "an armor's keyword list at 0x210");
   void* instance = CallVirtual<void*>(vest, 87);
   check.Expect(instance != nullptr, "an armor's default instance data (slot 87)");
   if (instance) {
-    void* modifiers = Read<void*>(instance, 0x38);
-    check.Expect(modifiers && Read<std::uint32_t>(modifiers, 0x10) == 1 &&
-                     Read<std::uint32_t>(Read<void*>(modifiers, 0), 8) == 3,
+    void* modifiers = Get<void*>(instance, 0x38);
+    check.Expect(modifiers && Get<std::uint32_t>(modifiers, 0x10) == 1 &&
+                     Get<std::uint32_t>(Get<void*>(modifiers, 0), 8) == 3,
                  "an instance's modifier list at 0x38");
     void* list = CallVirtual<void*>(instance, 7);
-    check.Expect(list && Read<std::uint32_t>(list, 0x10) == 0,
-                 "an empty enchantment list (slot 7)");
-    check.Expect(Read<std::uint32_t>(instance, 0x08) == 1, "the game's reference on instance data");
+    check.Expect(list && Get<std::uint32_t>(list, 0x10) == 0, "an empty enchantment list (slot 7)");
+    check.Expect(Get<std::uint32_t>(instance, 0x08) == 1, "the game's reference on instance data");
   }
 
   void* pistol = Form("pistol");
-  void* ammo = Read<void*>(pistol, 0x200);
-  check.Expect(ammo == Form("ammo10") && Read<std::uint8_t>(pistol, 0x2CF) == 9,
+  void* ammo = Get<void*>(pistol, 0x200);
+  check.Expect(ammo == Form("ammo10") && Get<std::uint8_t>(pistol, 0x2CF) == 9,
                "a weapon's ammunition and type");
   void* pistolDefault = CallVirtual<void*>(pistol, 87);
-  check.Expect(pistolDefault && Read<void*>(pistolDefault, 0x68) == ammo,
+  check.Expect(pistolDefault && Get<void*>(pistolDefault, 0x68) == ammo,
                "a weapon's default instance data carries its ammunition at 0x68");
 
   void* loose = WorldReferenceAddress("loose");
-  check.Expect(Read<void*>(loose, 0xE0) == Form("note") && Read<void*>(loose, 0x100) == nullptr &&
-                   Read<std::uint32_t>(loose, 0x28) == 0x400,
+  check.Expect(Get<void*>(loose, 0xE0) == Form("note") && Get<void*>(loose, 0x100) == nullptr &&
+                   Get<std::uint32_t>(loose, 0x28) == 0x400,
                "a reference's base form, missing extra data list and count");
   void* junkRef = WorldReferenceAddress("junk");
-  check.Expect(Read<void*>(junkRef, 0x100) == List("junk"), "a reference's extra data list");
-  check.Expect(Read<std::uint64_t>(TheWorld().PlayerBlock(), 0xD80) == 1,
+  check.Expect(Get<void*>(junkRef, 0x100) == List("junk"), "a reference's extra data list");
+  check.Expect(Get<std::uint64_t>(TheWorld().PlayerBlock(), 0xD80) == 1,
                "the player's field at 0xD80");
 }
 
@@ -161,7 +159,7 @@ void CheckAnswers(Check& check) {
   SetUp();
   auto getExtra = FakeAs<void*(SIM_GAMECALL*)(void*, std::uint8_t)>("ExtraDataList::GetExtraData");
   void* count = getExtra(List("junk"), 36);
-  check.Expect(count && Read<std::int16_t>(count, 0x18) == -2, "a count extra data, signed");
+  check.Expect(count && Get<std::int16_t>(count, 0x18) == -2, "a count extra data, signed");
   check.Expect(getExtra(List("junk"), 136) != nullptr && getExtra(List("cell"), 136) == nullptr,
                "quest extra data only where declared");
   auto getValue = FakeAs<std::int32_t(SIM_GAMECALL*)(void*, void*)>("TESForm::GetValue");
@@ -197,7 +195,7 @@ void CheckAnswers(Check& check) {
   check.Expect(record.form == Form("pistol") && record.instance != nullptr,
                "CalcInstanceData fills the record");
   if (record.instance) {
-    check.Expect(Read<std::uint32_t>(record.instance, 8) == 1, "the caller's reference");
+    check.Expect(Get<std::uint32_t>(record.instance, 8) == 1, "the caller's reference");
     check.Expect(getWeight(Form("pistol"), record.instance) == 3.5f, "the modified weight");
     auto* count32 =
         reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(record.instance) + 8);
@@ -214,10 +212,9 @@ void CheckAnswers(Check& check) {
   void* item[2] = {Form("pistol"), stack};
   unsigned char collector[32] = {};
   FakeAs<void(SIM_GAMECALL*)(void*, void*, void*)>("CollectDamageInfo")(item, stack, collector);
-  void* entries = Read<void*>(collector, 8);
-  check.Expect(
-      entries && Read<std::uint32_t>(collector, 24) == 1 && Read<float>(entries, 4) == 12.9f,
-      "one damage entry of 12.9");
+  void* entries = Get<void*>(collector, 8);
+  check.Expect(entries && Get<std::uint32_t>(collector, 24) == 1 && Get<float>(entries, 4) == 12.9f,
+               "one damage entry of 12.9");
   FakeAs<void(SIM_GAMECALL*)(void*)>("ReleaseSimpleColllector")(collector);
   check.Expect(Accounts().collectorArrays.empty(), "the release takes the array back");
 
@@ -226,7 +223,7 @@ void CheckAnswers(Check& check) {
   void* mod = TheWorld().ExtraListAt(List("vest"))->mod->block;
   FakeAs<void(SIM_GAMECALL*)(void*, void*, void*)>("TESDescription::Get")(
       static_cast<unsigned char*>(mod) + 0x30, buffer, nullptr);
-  auto* text = Read<char*>(buffer, 0);
+  auto* text = Get<char*>(buffer, 0);
   check.Expect(text && *text == '\0' && Heap().PluginHeld().size() == 1,
                "an empty description is still a heap text");
   FreeText(text);
@@ -253,27 +250,27 @@ void CheckFaults(Check& check) {
   check.ExpectFault("before CalcMagicEffect", [&] {
     Accounts().calculated.clear();
     describe(effect, buffer, "", "", 30, 10);
-    FreeText(Read<void*>(buffer, 0));
+    FreeText(Get<void*>(buffer, 0));
     std::memset(buffer, 0, sizeof buffer);
   });
   check.ExpectFault("not what CalcMagicEffect gave", [&] {
     float m = 0, d = 0;
     calc(stim, effect, &m, &d);
     describe(effect, buffer, "", "", 25, d);
-    FreeText(Read<void*>(buffer, 0));
+    FreeText(Get<void*>(buffer, 0));
     std::memset(buffer, 0, sizeof buffer);
   });
   check.ExpectFault("empty text", [&] {
     float m = 0, d = 0;
     calc(stim, effect, &m, &d);
     describe(effect, buffer, "%", "", m, d);
-    FreeText(Read<void*>(buffer, 0));
+    FreeText(Get<void*>(buffer, 0));
     std::memset(buffer, 0, sizeof buffer);
   });
   check.ExpectFault("text buffer was not zeroed", [&] {
     buffer[12] = 1;  // the consumables clear all 16 bytes
     FakeAs<void(SIM_GAMECALL*)(void*, void*)>("GetModifiedValueName")(effect, buffer);
-    FreeText(Read<void*>(buffer, 0));
+    FreeText(Get<void*>(buffer, 0));
     std::memset(buffer, 0, sizeof buffer);
   });
   check.ExpectFault("second actor", [&] {
