@@ -5,11 +5,11 @@
 #include <iostream>
 #include <string>
 
-#include "capture.h"
-#include "demo.h"
-#include "files.h"
-#include "host.h"
-#include "scenario.h"
+#include "machine/files.h"
+#include "machine/host.h"
+#include "scenario/demo.h"
+#include "scenario/scenario.h"
+#include "transcript/capture.h"
 
 namespace {
 

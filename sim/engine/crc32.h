@@ -3,7 +3,7 @@
 // string pointers for the menu table.
 #include <cstdint>
 
-#include "ms_abi.h"
+#include "engine/ms_abi.h"
 
 namespace sim {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ms_abi.h"
+#include "engine/ms_abi.h"
 
 namespace sim {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "ms_abi.h"
+#include "engine/ms_abi.h"
 
 namespace sim {
 

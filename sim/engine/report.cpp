@@ -1,6 +1,6 @@
 #include "engine/report.h"
 
-#include "capture.h"
+#include "transcript/capture.h"
 
 namespace sim {
 namespace {

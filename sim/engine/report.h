@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "transcript.h"
+#include "transcript/transcript.h"
 
 namespace sim {
 

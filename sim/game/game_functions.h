@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "ms_abi.h"
+#include "engine/ms_abi.h"
 
 namespace sim {
 

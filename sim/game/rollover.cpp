@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
+#include "engine/ms_abi.h"
 #include "engine/report.h"
 #include "engine/text.h"
 #include "game/game_functions.h"
 #include "image/image_layout.h"
 #include "image/rollover_code.h"
-#include "ms_abi.h"
 
 namespace sim {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The game image's contents for one game start.
-#include "scenario.h"
+#include "scenario/scenario.h"
 
 namespace sim {
 

@@ -3,7 +3,7 @@
 // ({"kind": "UInt", "value": 640}), objects with their members in order and
 // arrays with their elements; and values a scenario writes in the same form.
 #include "scaleform/object_model.h"
-#include "transcript.h"
+#include "transcript/transcript.h"
 
 namespace sim {
 

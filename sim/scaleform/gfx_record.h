@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ms_abi.h"
+#include "engine/ms_abi.h"
 
 namespace sim {
 

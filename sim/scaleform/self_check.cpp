@@ -8,10 +8,10 @@
 #include "engine/game_locks.h"
 #include "engine/report.h"
 #include "engine/string_pool.h"
-#include "events_scaleform.h"
 #include "scaleform/gfx_fakes.h"
 #include "scaleform/movie.h"
 #include "scaleform/value_accounts.h"
+#include "scenario/events_scaleform.h"
 #include "ui/ui_state.h"
 
 namespace sim {

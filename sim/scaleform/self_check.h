@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "block_io.h"
+#include "engine/block_io.h"
 #include "game/game_functions.h"
 #include "scaleform/gfx_record.h"
-#include "scenario.h"
+#include "scenario/scenario.h"
 
 namespace sim {
 

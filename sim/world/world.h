@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "transcript.h"
+#include "transcript/transcript.h"
 
 namespace sim {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "block_io.h"
+#include "engine/block_io.h"
 #include "world/layout.h"
 #include "world/world.h"
 #include "world/world_calls.h"

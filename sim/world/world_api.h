@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "transcript.h"
+#include "transcript/transcript.h"
 
 namespace sim {
 

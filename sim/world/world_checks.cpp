@@ -1,4 +1,4 @@
-#include "block_io.h"
+#include "engine/block_io.h"
 #include "engine/report.h"
 #include "world/layout.h"
 #include "world/world_api.h"

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "block_io.h"
+#include "engine/block_io.h"
+#include "engine/ms_abi.h"
 #include "engine/report.h"
 #include "game/game_functions.h"
-#include "ms_abi.h"
 #include "world/game_links.h"
 #include "world/layout.h"
 #include "world/world_calls.h"

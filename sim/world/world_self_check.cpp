@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "engine/game_heap.h"
+#include "engine/ms_abi.h"
 #include "engine/report.h"
 #include "image/image_layout.h"
-#include "ms_abi.h"
 #include "scaleform/self_check.h"
-#include "scenario.h"
+#include "scenario/scenario.h"
 #include "world/world_api.h"
 #include "world/world_calls.h"
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <utility>
 
-#include "block_io.h"
+#include "engine/block_io.h"
+#include "engine/ms_abi.h"
 #include "engine/report.h"
-#include "ms_abi.h"
 #include "world/layout.h"
 #include "world/world_calls.h"
 

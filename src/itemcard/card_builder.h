@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "plugin/log.h"
+#include "log/log.h"
 #include "widget/gfx_value.h"
 #include "widget/movie_root.h"
 

@@ -6,9 +6,9 @@
 #include "events/crosshair_hooks.h"
 #include "events/quick_container_hook.h"
 #include "events/quick_use_hooks.h"
+#include "log/log.h"
 #include "patch/hook_sites.h"
 #include "patch/trampoline.h"
-#include "plugin/log.h"
 #include "settings/mcm_keybind_hooks.h"
 #include "settings/settings.h"
 

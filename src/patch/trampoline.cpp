@@ -4,7 +4,7 @@
 #include <cinttypes>
 #include <cstring>
 
-#include "plugin/log.h"
+#include "log/log.h"
 
 namespace lw::patch {
 namespace {

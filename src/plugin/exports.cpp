@@ -1,7 +1,7 @@
 // The two exports F4SE calls. Nothing thrown inside may reach the loader.
 #include "game/abi.h"
 #include "game/f4se.h"
-#include "plugin/log.h"
+#include "log/log.h"
 #include "plugin/startup.h"
 
 #if defined(_WIN32)

@@ -9,10 +9,10 @@
 #include "address/entry_table.h"
 #include "address/resolver.h"
 #include "game/host.h"
+#include "log/log.h"
 #include "patch/install_hooks.h"
 #include "platform/platform.h"
 #include "plugin/identity.h"
-#include "plugin/log.h"
 #include "widget/scaleform_callback.h"
 
 namespace lw::plugin {

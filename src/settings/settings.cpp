@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "log/log.h"
 #include "platform/platform.h"
-#include "plugin/log.h"
 #include "settings/float_text.h"
 
 namespace lw::settings {

@@ -4,7 +4,7 @@
 
 #include "address/entry_points.h"
 #include "game/truncate.h"
-#include "plugin/log.h"
+#include "log/log.h"
 #include "widget/movie_root.h"
 
 namespace lw::widget {

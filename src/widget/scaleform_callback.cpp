@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "plugin/log.h"
+#include "log/log.h"
 #include "widget/function_handler.h"
 #include "widget/gfx_value.h"
 #include "widget/movie_root.h"

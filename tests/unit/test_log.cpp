@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "log/log.h"
 #include "platform/platform.h"
-#include "plugin/log.h"
 #include "test_files.h"
 
 namespace {

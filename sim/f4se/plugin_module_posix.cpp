@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "module.h"
+#include "f4se/plugin_module.h"
 
 namespace sim {
 

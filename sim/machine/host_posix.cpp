@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host.h"
+#include "machine/host.h"
 
 extern "C" {
 

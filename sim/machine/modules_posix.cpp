@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "modules.h"
+#include "machine/modules.h"
 
 namespace sim {
 namespace {

@@ -1,4 +1,4 @@
-#include "capture.h"
+#include "transcript/capture.h"
 
 #include <fcntl.h>
 #include <cstdio>
@@ -20,8 +20,8 @@
 
 #include <algorithm>
 
-#include "files.h"
-#include "transcript.h"
+#include "machine/files.h"
+#include "transcript/transcript.h"
 
 namespace sim {
 namespace {

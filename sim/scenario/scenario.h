@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "f4se/loader.h"
 #include "image/game_image.h"
-#include "loader.h"
-#include "transcript.h"
+#include "machine/host.h"
+#include "transcript/transcript.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "files.h"
-#include "scenario.h"
+#include "machine/files.h"
+#include "scenario/scenario.h"
 
 namespace sim {
 namespace {

@@ -1,4 +1,4 @@
-#include "demo.h"
+#include "scenario/demo.h"
 
 namespace sim {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "modules.h"
+#include "machine/modules.h"
 
 namespace sim {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "f4se_records.h"
-#include "module.h"
+#include "f4se/f4se_records.h"
+#include "f4se/plugin_module.h"
 
 namespace sim {
 

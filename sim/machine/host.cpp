@@ -1,10 +1,10 @@
-#include "host.h"
+#include "machine/host.h"
 
 #include <cstring>
 
-#include "capture.h"
-#include "files.h"
-#include "transcript.h"
+#include "machine/files.h"
+#include "transcript/capture.h"
+#include "transcript/transcript.h"
 
 namespace sim {
 

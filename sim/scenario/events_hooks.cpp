@@ -7,8 +7,8 @@
 #include "game/signatures.h"
 #include "game/virtual_tables.h"
 #include "image/image_layout.h"
-#include "modules.h"
-#include "scenario.h"
+#include "machine/modules.h"
+#include "scenario/scenario.h"
 
 namespace sim {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "host.h"
-#include "module.h"
+#include "f4se/plugin_module.h"
+#include "machine/host.h"
 
 namespace sim {
 namespace {

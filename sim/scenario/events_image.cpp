@@ -7,12 +7,12 @@
 #include <map>
 #include <stdexcept>
 
-#include "files.h"
 #include "game/rollover.h"
 #include "game/signatures.h"
 #include "image/cache_file.h"
 #include "image/image_layout.h"
-#include "scenario.h"
+#include "machine/files.h"
+#include "scenario/scenario.h"
 
 namespace sim {
 namespace {

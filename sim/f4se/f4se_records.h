@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ms_abi.h"
+#include "engine/ms_abi.h"
 
 namespace sim {
 

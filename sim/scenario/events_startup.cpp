@@ -2,12 +2,12 @@
 // every time) and the files around it.
 #include <cstdio>
 
-#include "capture.h"
-#include "files.h"
-#include "host.h"
 #include "image/build_image.h"
-#include "modules.h"
-#include "scenario.h"
+#include "machine/files.h"
+#include "machine/host.h"
+#include "machine/modules.h"
+#include "scenario/scenario.h"
+#include "transcript/capture.h"
 
 namespace sim {
 namespace {

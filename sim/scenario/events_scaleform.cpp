@@ -1,6 +1,6 @@
 // Scenario events of the game's UI: menu movies offered to the plugin, menus
 // opened and closed, native functions called by a movie, the player's state.
-#include "events_scaleform.h"
+#include "scenario/events_scaleform.h"
 
 #include <initializer_list>
 #include <stdexcept>
@@ -13,7 +13,7 @@
 #include "scaleform/movie.h"
 #include "scaleform/value_accounts.h"
 #include "scaleform/value_io.h"
-#include "scenario.h"
+#include "scenario/scenario.h"
 #include "ui/ui_state.h"
 
 namespace sim {

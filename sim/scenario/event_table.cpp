@@ -1,8 +1,8 @@
 // Every scenario event, by the name scenarios give it in "do".
 #include <cstring>
 
-#include "events_scaleform.h"
-#include "scenario.h"
+#include "scenario/events_scaleform.h"
+#include "scenario/scenario.h"
 
 namespace sim {
 

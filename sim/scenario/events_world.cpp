@@ -2,10 +2,10 @@
 // the item cards read, and the crosshair resting on a reference or leaving it.
 #include <stdexcept>
 
-#include "block_io.h"
+#include "engine/block_io.h"
 #include "engine/report.h"
 #include "game/rollover.h"
-#include "scenario.h"
+#include "scenario/scenario.h"
 #include "world/game_links.h"
 #include "world/layout.h"
 #include "world/world.h"

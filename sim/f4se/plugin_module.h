@@ -3,7 +3,7 @@
 // starts so that every start begins with fresh plugin state.
 #include <string>
 
-#include "f4se_records.h"
+#include "f4se/f4se_records.h"
 
 namespace sim {
 

@@ -1,9 +1,9 @@
-#include "scenario.h"
+#include "scenario/scenario.h"
 
-#include "capture.h"
 #include "engine/after_event.h"
-#include "files.h"
-#include "modules.h"
+#include "machine/files.h"
+#include "machine/modules.h"
+#include "transcript/capture.h"
 
 namespace sim {
 

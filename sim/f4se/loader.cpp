@@ -1,7 +1,7 @@
-#include "loader.h"
+#include "f4se/loader.h"
 
-#include "capture.h"
-#include "transcript.h"
+#include "transcript/capture.h"
+#include "transcript/transcript.h"
 
 namespace sim {
 namespace {

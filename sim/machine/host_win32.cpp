@@ -1,7 +1,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
-#include "host.h"
+#include "machine/host.h"
 
 namespace sim {
 

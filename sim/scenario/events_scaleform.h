@@ -1,6 +1,6 @@
 #pragma once
 // Scenario events of the game's UI (see events_scaleform.cpp).
-#include "scenario.h"
+#include "scenario/scenario.h"
 
 namespace sim {
 

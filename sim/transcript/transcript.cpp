@@ -1,4 +1,4 @@
-#include "transcript.h"
+#include "transcript/transcript.h"
 
 #include <regex>
 #include <sstream>

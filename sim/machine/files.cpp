@@ -1,4 +1,4 @@
-#include "files.h"
+#include "machine/files.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,5 +1,5 @@
 #pragma once
-#include "transcript.h"
+#include "transcript/transcript.h"
 
 namespace sim {
 // The built-in demo session, run when no scenario is given.
