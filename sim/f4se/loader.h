@@ -12,7 +12,7 @@
 namespace sim {
 
 struct StartConfig {
-  std::uint32_t runtimeVersion = 0x010A03D8;  // 1.10.984
+  std::uint32_t runtimeVersion = 0x010A0A30;  // 1.10.163, in F4SE's encoding
   bool editor = false;
   bool scaleformInterface = true;
   bool messagingInterface = true;
