@@ -63,6 +63,7 @@ class Hud {
 		ExternalInterface.addCallback("lwCall", call);
 		ExternalInterface.addCallback("lwState", state);
 		ExternalInterface.addCallback("lwFrames", function(?x:Dynamic) return frames);
+		ExternalInterface.addCallback("lwHasGlyphs", function(?text:String) return font != null && font.hasGlyphs(text));
 		ExternalInterface.call("lwReady", font != null);
 	}
 
@@ -136,10 +137,23 @@ class Hud {
 		var crosshair:DisplayObject = root.CenterGroup_mc.HUDCrosshair_mc;
 		var s = {
 			crosshair: crosshair.visible,
+			frameListeners: frameListeners(cast loader.content, []),
 			natives: nativeCalls,
 			widget: describe(cast loader.content)
 		};
 		return haxe.Json.stringify(s);
+	}
+
+	// Display objects of the widget that still listen for every frame.
+	static function frameListeners(o:DisplayObject, out:Array<String>):Array<String> {
+		if (o.hasEventListener(Event.ENTER_FRAME) || o.hasEventListener(Event.EXIT_FRAME))
+			out.push(o.name);
+		if (Std.isOfType(o, DisplayObjectContainer)) {
+			var c:DisplayObjectContainer = cast o;
+			for (i in 0...c.numChildren)
+				frameListeners(c.getChildAt(i), out);
+		}
+		return out;
 	}
 
 	static var ids = new Dictionary();

@@ -14,13 +14,13 @@ function findChromium() {
   throw new Error('chromium is not on PATH (scripts/setup-widget.sh installs it)');
 }
 
-async function launch() {
+async function launch(pixelRatio = 1) {
   const args = ['--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--disable-gpu-sandbox',
     '--window-size=1280,720', '--hide-scrollbars', '--mute-audio'];
   // Chromium's sandbox refuses to start as root; elsewhere it stays on.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   return puppeteer.launch({ executablePath: findChromium(), headless: true, args,
-    defaultViewport: { width: 1280, height: 720 } });
+    defaultViewport: { width: 1280, height: 720, deviceScaleFactor: pixelRatio } });
 }
 
 // Opens the page, collects console errors, waits for the stand-in HUD.

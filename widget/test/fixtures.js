@@ -35,9 +35,15 @@ const GROUPS = [
   ['card_misc_ammo', 'card-misc-ammo.png'], ['card_common', 'card-book-key-note.png'],
 ];
 
+// For the pictures, a card that carries a special-item flag wins over rows.
+function showiest(t) {
+  const score = (c) => c.args[0].length + ['isQuestItem', 'isRead', 'isSkillBook'].filter((f) => c.args[1] && c.args[1][f]).length * 10;
+  return enters(t).reduce((a, b) => (score(b) > score(a) ? b : a), enters(t)[0]);
+}
+
 function screenshotPlan(transcripts) {
   const plan = new Map();
-  for (const [t, file] of GROUPS) plan.set(fullest(byName(transcripts, t)), { name: file, parts: ['crosshairCard', 'briefItemInfo'] });
+  for (const [t, file] of GROUPS) plan.set(showiest(byName(transcripts, t)), { name: file, parts: ['crosshairCard', 'briefItemInfo'] });
   return plan;
 }
 
@@ -90,10 +96,10 @@ function build(transcripts, defaults, hasQuick) {
     out.push({
       name: 'fixture quick container',
       calls: [
-        { name: ENTER, args: card.args, note: 'a crosshair card beside it' },
         ...quickCards.map((c, i) => ({ name: QUICK_ENTER, args: c.args, note: GROUPS[i][0],
           shot: i === 0 ? { name: 'quick-container.png', parts: ['quickContainerCard'] } : undefined })),
         { name: QUICK_ENTER, args: quickCards[4].args, note: 'repeated' },
+        { name: ENTER, args: card.args, note: 'a crosshair card as well' },
         { name: 'onQuickContainerLeave', args: [], note: 'leave hides it, the crosshair card stays' },
         { name: 'onQuickContainerLeave', args: [], note: 'a second leave' },
         { name: 'onCrosshairRefLeave', args: [] },

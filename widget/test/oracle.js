@@ -6,6 +6,7 @@ const STAGE_W = 1280;
 const STAGE_H = 720;
 const KEEP = 24; // px of every part that stay on the stage
 const QUICK_CONTAINER_Y = 240;
+const GAP = 32; // between a part's point and the part
 const DAMAGE = ['PHYSICAL', 'ENERGY', 'RADIATION', 'POISON', 'FIRE', 'CRYO'];
 const HEADINGS = { 29: '$LW_ARMOR', 30: '$LW_BOOK', 35: '$LW_MISC', 43: '$LW_WEAPON', 44: '$LW_AMMO',
   47: '$LW_KEY', 48: '$LW_AID', 50: '$LW_NOTE' };
@@ -177,21 +178,23 @@ function check(state, model, tr) {
   const out = [];
   const s = model.settings;
   const w = state.widget;
+  // Nothing runs while nothing changes.
+  if (state.frameListeners.length) out.push(`frame listeners left on ${state.frameListeners.join(', ')}`);
   if (state.crosshair !== s.bShowCrosshair) out.push(`crosshair visible ${state.crosshair}, expected ${s.bShowCrosshair}`);
   const cc = child(w, 'crosshairCard');
   checkCard(cc, model.crosshair, s, 'crosshairCard', s.bCrosshairItemCardVisible, tr, out);
   if (cc && model.crosshair) {
     if (!near(cc.scale, s.fCrosshairItemCardScale)) out.push(`crosshairCard: scale ${cc.scale}, expected ${s.fCrosshairItemCardScale}`);
     if (!near(cc.alpha, s.fCrosshairItemCardAlpha)) out.push(`crosshairCard: alpha ${cc.alpha}, expected ${s.fCrosshairItemCardAlpha}`);
-    checkPosition(cc, s.iCrosshairItemCardCoordX, s.iCrosshairItemCardCoordY, 'crosshairCard', out);
+    // Cards hang left of their point, a gap away.
+    checkPosition(cc, s.iCrosshairItemCardCoordX - GAP - cc.bounds[2], s.iCrosshairItemCardCoordY, 'crosshairCard', out);
   }
   const qc = child(w, 'quickContainerCard');
   checkCard(qc, model.quick, s, 'quickContainerCard', s.bQuickContainerItemCardVisible, tr, out);
   if (qc && model.quick) {
     if (!near(qc.scale, s.fQuickContainerItemCardScale)) out.push(`quickContainerCard: scale ${qc.scale}, expected ${s.fQuickContainerItemCardScale}`);
     if (!near(qc.alpha, s.fQuickContainerItemCardAlpha)) out.push(`quickContainerCard: alpha ${qc.alpha}, expected ${s.fQuickContainerItemCardAlpha}`);
-    // It sits left of the game's container list: its right edge is at the setting.
-    checkPosition(qc, s.iQuickContainerItemCardCoordX - qc.bounds[2], QUICK_CONTAINER_Y, 'quickContainerCard', out);
+    checkPosition(qc, s.iQuickContainerItemCardCoordX - GAP - qc.bounds[2], QUICK_CONTAINER_Y, 'quickContainerCard', out);
   }
   const bi = child(w, 'briefItemInfo');
   const b = model.brief;
@@ -206,8 +209,8 @@ function check(state, model, tr) {
       const ev = b.itemValue === undefined ? '' : String(int32(b.itemValue));
       if (!val || val.raw !== ev) out.push(`briefItemInfo.value: ${val && val.raw}, expected ${ev}`);
       if (!near(bi.scale, s.fBriefItemInfoWidgetScale)) out.push(`briefItemInfo: scale ${bi.scale}, expected ${s.fBriefItemInfoWidgetScale}`);
-      // It rests on its point: the bottom-left corner.
-      checkPosition(bi, s.iBriefItemInfoWidgetCoordX, s.iBriefItemInfoWidgetCoordY - bi.bounds[3], 'briefItemInfo', out);
+      // It rests on its point, a gap to the right.
+      checkPosition(bi, s.iBriefItemInfoWidgetCoordX + GAP, s.iBriefItemInfoWidgetCoordY - bi.bounds[3], 'briefItemInfo', out);
       if (bv) checkTexts(bi, tr, 'briefItemInfo', out);
     }
   }

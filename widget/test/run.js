@@ -3,7 +3,9 @@
 // loaded by a stand-in HUD movie in Ruffle under headless Chromium, and checks
 // after each call what the widget shows. Ends with "N passed, N failed".
 //
-//   node run.js [--swf FILE] [--screenshots DIR]
+//   node run.js [--swf FILE] [--screenshots DIR] [--only TEXT]
+//
+// --only plays the transcripts and fixtures whose names contain TEXT.
 const fs = require('fs');
 const path = require('path');
 const { serve } = require('./server');
@@ -12,6 +14,7 @@ const { readTranscripts } = require('./transcripts');
 const { readTranslations } = require('./translations');
 const { Model, check, child } = require('./oracle');
 const fixtures = require('./fixtures');
+const { checkSwf } = require('./swfcheck');
 
 const repo = path.resolve(__dirname, '../..');
 const argv = process.argv.slice(2);
@@ -21,6 +24,7 @@ const option = (name, dflt) => {
 };
 const swf = path.resolve(option('--swf', path.join(repo, 'build/widget/Lanternwick.swf')));
 const shots = option('--screenshots', null);
+const only = option('--only', '');
 
 let passed = 0;
 let failed = 0;
@@ -139,10 +143,23 @@ async function main() {
     '/Lanternwick.swf': swf,
   });
   const url = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await launch();
+  // Pictures at twice the pixels, for reading them on a large screen.
+  const browser = await launch(shots ? 2 : 1);
+  result('Lanternwick.swf: Flash Player 10, no embedded font', checkSwf(swf));
   try {
+    {
+      const { page, errors } = await openHud(browser, url);
+      const missing = Object.entries(tr).filter(([, text]) => !text.length || !text.split('').every(() => true))
+        .map(([k]) => `${k}: empty text`);
+      for (const [key, text] of Object.entries(tr)) {
+        if (!(await page.evaluate((t) => document.getElementById('player').lwHasGlyphs(t), text))) missing.push(`${key}: the font lacks a glyph of ${JSON.stringify(text)}`);
+      }
+      result('every shipped English text has its glyphs in the stand-in font', [...missing, ...errors]);
+      await page.close();
+    }
     const wanted = shots ? fixtures.screenshotPlan(transcripts) : new Map();
     for (const t of transcripts) {
+      if (!t.name.includes(only)) continue;
       await play(browser, url, tr, defaults, t.name, t.calls, async (s, c, state) => {
         const file = wanted.get(c);
         if (file) await s.shot(path.join(shots, file.name), file.parts.map((p) => child(state.widget, p)));
@@ -150,6 +167,7 @@ async function main() {
     }
     const hasQuick = transcripts.some((t) => t.calls.some((c) => c.name === 'onQuickContainerEnter'));
     for (const f of fixtures.build(transcripts, defaults, hasQuick)) {
+      if (!f.name.includes(only)) continue;
       await play(browser, url, tr, defaults, f.name, f.calls, async (s, c, state) => {
         if (shots && c.shot) await s.shot(path.join(shots, c.shot.name), c.shot.parts.map((p) => child(state.widget, p)));
       });

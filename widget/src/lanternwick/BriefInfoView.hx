@@ -5,8 +5,8 @@ import flash.events.Event;
 import flash.text.TextField;
 
 // The brief item info: one strip with the weight and value of the item under
-// the crosshair. It rests on its point (bottom-left corner), so at the default
-// settings it sits right above the crosshair card.
+// the crosshair. It rests on its point, a gap to the right: at the default
+// settings just above the game's rollover prompt.
 class BriefInfoView extends Sprite {
 	var weightLabel:TextField;
 	var weight:TextField;
@@ -91,7 +91,7 @@ class BriefInfoView extends Sprite {
 	function position():Void {
 		var keep = Style.KEEP_VISIBLE;
 		var w = width, h = height;
-		x = Math.max(keep - w, Math.min(Style.STAGE_W - keep, anchorX));
+		x = Math.max(keep - w, Math.min(Style.STAGE_W - keep, anchorX + Style.GAP));
 		y = Math.max(keep - h, Math.min(Style.STAGE_H - keep, anchorY - h));
 	}
 }

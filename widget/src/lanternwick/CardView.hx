@@ -17,16 +17,12 @@ class CardView extends Sprite {
 	var shown:Card;
 	var showSpecial = true;
 	var layoutPending = false;
-	// Where the card's corner goes: its top-left, or its top-right for the
-	// quick-container card, which sits left of the game's container list.
-	var anchorRight:Bool;
 	var anchorX = 0;
 	var anchorY = 0;
 
-	public function new(name:String, anchorRight:Bool) {
+	public function new(name:String) {
 		super();
 		this.name = name;
-		this.anchorRight = anchorRight;
 		mouseEnabled = false;
 		mouseChildren = false;
 		visible = false;
@@ -274,11 +270,12 @@ class CardView extends Sprite {
 		position();
 	}
 
-	// Anchors the card at its corner, then keeps a strip of it on the stage
-	// whatever the settings say.
+	// A card hangs left of its point, a gap away, so that the crosshair and
+	// the game's prompts and container list on its right stay clear. A strip
+	// of it stays on the stage whatever the settings say.
 	function position():Void {
 		var w = width;
-		var px:Float = anchorRight ? anchorX - w : anchorX;
+		var px:Float = anchorX - Style.GAP - w;
 		var py:Float = anchorY;
 		var keep = Style.KEEP_VISIBLE;
 		px = Math.max(keep - w, Math.min(Style.STAGE_W - keep, px));

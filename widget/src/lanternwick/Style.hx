@@ -26,6 +26,8 @@ class Style {
 	public static inline var STAGE_W = 1280;
 	public static inline var STAGE_H = 720;
 	public static inline var KEEP_VISIBLE = 24;
+	// Between a part's point and the part, enough for the crosshair's arms.
+	public static inline var GAP = 32;
 	// The quick-container card has no vertical setting: it sits level with the
 	// top of the game's container list.
 	public static inline var QUICK_CONTAINER_Y = 240;

@@ -12,8 +12,8 @@ class Widget {
 
 	var host:MovieClip;
 	var settings = new Settings();
-	var crosshairCard = new CardView("crosshairCard", false);
-	var quickContainerCard = new CardView("quickContainerCard", true);
+	var crosshairCard = new CardView("crosshairCard");
+	var quickContainerCard = new CardView("quickContainerCard");
 	var briefInfo = new BriefInfoView();
 	var asked = false;
 	var crosshairHidden = false;
