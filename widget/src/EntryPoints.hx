@@ -26,6 +26,9 @@ class EntryPoints {
 			return fields;
 		var pos = Context.currentPos();
 		cls.meta.add(":native", [macro $v{nativeName}], pos);
+		// Boot's static initialiser adds Haxe's helpers to Array, String and
+		// Date, which the game's HUD shares with us; the widget needs none.
+		fields = [for (f in fields) if (f.name != "__init__") f];
 		for (e in entries) {
 			var args:Array<FunctionArg> = [for (a in e.args) {name: a, type: macro:Dynamic, opt: true, value: macro null}];
 			var callArgs = [for (a in e.args) macro $i{a}];

@@ -1,9 +1,12 @@
 'use strict';
 // What the shipped movie's file must be: a Flash Player 10 movie with no font
-// of its own (the game supplies "$MAIN_Font" in every language).
+// of its own (the game supplies "$MAIN_Font" in every language), and without
+// the Haxe start-up code that adds helpers to the built-in Array, String and
+// Date, which the game's HUD shares with the widget.
 const fs = require('fs');
 const zlib = require('zlib');
 
+const HAXE_HELPERS = ['charCodeAtHX', 'toStringHX', 'keyValueIterator', 'fromTime'];
 const FONT_TAGS = { 10: 'DefineFont', 48: 'DefineFont2', 75: 'DefineFont3', 91: 'DefineFont4' };
 
 function checkSwf(file) {
@@ -16,6 +19,7 @@ function checkSwf(file) {
   if (sig === 'FWS') body = data.subarray(8);
   else if (sig === 'CWS') body = zlib.inflateSync(data.subarray(8));
   else return [`not a SWF movie the game reads (${sig})`];
+  for (const name of HAXE_HELPERS) if (body.includes(name)) out.push(`the movie adds ${name} to a built-in class`);
   // Skip the frame rectangle (5-bit field count), frame rate and count.
   const nbits = body[0] >> 3;
   let pos = Math.ceil((5 + nbits * 4) / 8) + 4;
