@@ -35,9 +35,13 @@ const GROUPS = [
   ['card_misc_ammo', 'card-misc-ammo.png'], ['card_common', 'card-book-key-note.png'],
 ];
 
-// For the pictures, a card that carries a special-item flag wins over rows.
+// For the pictures, the card that shows the most: kinds of row beyond the
+// labelled ones and special-item flags count before the number of rows.
 function showiest(t) {
-  const score = (c) => c.args[0].length + ['isQuestItem', 'isRead', 'isSkillBook'].filter((f) => c.args[1] && c.args[1][f]).length * 10;
+  const kinds = (rows) => new Set(rows.map((r) => ['damageType', 'isComponent', 'isAmmo', 'magnitude']
+    .find((k) => r[k] !== undefined)).filter((k) => k)).size;
+  const flags = (card) => ['isQuestItem', 'isRead', 'isSkillBook'].filter((f) => card && card[f]).length;
+  const score = (c) => (kinds(c.args[0]) + flags(c.args[1])) * 100 + c.args[0].length;
   return enters(t).reduce((a, b) => (score(b) > score(a) ? b : a), enters(t)[0]);
 }
 
