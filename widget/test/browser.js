@@ -28,7 +28,10 @@ async function openHud(browser, url) {
   const page = await browser.newPage();
   const errors = [];
   page.on('console', (m) => {
-    if (m.type() === 'error') errors.push(m.text());
+    // Ruffle logs its errors (an ActionScript error in an event handler, a
+    // failed load) through console.log with an "ERROR" level tag.
+    const text = m.text();
+    if (m.type() === 'error' || /^(%c)?ERROR\b/.test(text)) errors.push(text.replace(/%c/g, '').replace(/ color: .*$/, ''));
   });
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.goto(url);
