@@ -145,7 +145,7 @@ async function main() {
   const url = `http://127.0.0.1:${server.address().port}/`;
   // Pictures at twice the pixels, for reading them on a large screen.
   const browser = await launch(shots ? 2 : 1);
-  result('Lanternwick.swf: Flash Player 10, no embedded font, no Haxe helpers on built-in classes', checkSwf(swf));
+  result('Lanternwick.swf: Flash Player 10 only, no embedded font, no Haxe helpers on built-in classes', checkSwf(swf));
   try {
     {
       const { page, errors } = await openHud(browser, url);

@@ -7,6 +7,8 @@ const fs = require('fs');
 const zlib = require('zlib');
 
 const HAXE_HELPERS = ['charCodeAtHX', 'toStringHX', 'keyValueIterator', 'fromTime'];
+// Namespaces of Flash Player features past 10 that the game's Scaleform lacks.
+const LATER_APIS = ['flash.display3D', 'flash.text.engine', 'flash.globalization', 'JSON'];
 const FONT_TAGS = { 10: 'DefineFont', 48: 'DefineFont2', 75: 'DefineFont3', 91: 'DefineFont4' };
 
 function checkSwf(file) {
@@ -19,6 +21,7 @@ function checkSwf(file) {
   if (sig === 'FWS') body = data.subarray(8);
   else if (sig === 'CWS') body = zlib.inflateSync(data.subarray(8));
   else return [`not a SWF movie the game reads (${sig})`];
+  for (const name of LATER_APIS) if (body.includes(name)) out.push(`the movie uses ${name}`);
   for (const name of HAXE_HELPERS) if (body.includes(name)) out.push(`the movie adds ${name} to a built-in class`);
   // Skip the frame rectangle (5-bit field count), frame rate and count.
   const nbits = body[0] >> 3;
