@@ -19,8 +19,9 @@ function expand(v) {
   }
 }
 
-// One entry per transcript that calls the widget, in file order. A transcript
-// written for one target only is read when there is no common one.
+// One entry per HUD movie that the widget was called in, in file order: a new
+// game start or a new HUD movie begins a fresh widget. A transcript written for
+// one target only is read when there is no common one.
 function readTranscripts(dir) {
   const names = fs.readdirSync(dir).filter((f) => f.endsWith('.expected.jsonl')).sort();
   const common = new Set(names.filter((f) => f.split('.').length === 3).map((f) => f.split('.')[0]));
@@ -29,17 +30,25 @@ function readTranscripts(dir) {
   for (const file of names) {
     const parts = file.split('.');
     if (parts.length !== 3 && (common.has(parts[0]) || parts[1] !== 'linux')) continue;
-    const calls = [];
+    let calls = [];
+    let part = 1;
+    const close = () => {
+      if (!calls.length) return;
+      out.push({ name: part === 1 ? parts[0] : `${parts[0]}#${part}`, file, calls });
+      part++;
+      calls = [];
+    };
     fs.readFileSync(path.join(dir, file), 'utf8').split('\n').forEach((line, i) => {
       if (!line.trim()) return;
       const r = JSON.parse(line);
+      if (r.start !== undefined || r['offer-movie'] === 'HUDMenu') close();
       if (typeof r.widget === 'string') {
         calls.push({ name: r.widget, args: (r.args || []).map(expand), line: i + 1 });
       } else if (r['native-call'] === 'getModSettings' && r.result && r.result.kind === 'Object' && !defaults) {
         defaults = expand(r.result);
       }
     });
-    if (calls.length) out.push({ name: parts[0], file, calls });
+    close();
   }
   return { transcripts: out, defaults };
 }
