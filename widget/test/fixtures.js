@@ -110,6 +110,20 @@ function build(transcripts, defaults, hasQuick) {
       ],
     });
   }
+  // The settings the widget asks for when it loads count as much as those pushed
+  // later: the first edited settings object a transcript pushes, answered at load.
+  const edited = transcripts.flatMap((t) => t.calls).find((c) => c.name === 'onModSettingChange' && c.args[0]
+    && Object.keys(defaults).every((k) => typeof c.args[0][k] === typeof defaults[k])
+    && Object.keys(defaults).some((k) => c.args[0][k] !== defaults[k]));
+  if (!edited) throw new Error('no transcript pushes edited settings');
+  out.push({
+    name: 'fixture edited settings at load',
+    initial: edited.args[0],
+    calls: [
+      { name: ENTER, args: card.args, note: 'card_weapon card' },
+      { name: QUICK_ENTER, args: other.args, note: 'card_armor card in the quick container' },
+    ],
+  });
   out.push({
     name: 'fixture brief item info',
     calls: [{ name: ENTER, args: fullest(byName(transcripts, 'card_misc_ammo')).args, note: 'card_misc_ammo card',

@@ -168,7 +168,7 @@ async function main() {
     const hasQuick = transcripts.some((t) => t.calls.some((c) => c.name === 'onQuickContainerEnter'));
     for (const f of fixtures.build(transcripts, defaults, hasQuick)) {
       if (!f.name.includes(only)) continue;
-      await play(browser, url, tr, defaults, f.name, f.calls, async (s, c, state) => {
+      await play(browser, url, tr, f.initial || defaults, f.name, f.calls, async (s, c, state) => {
         if (shots && c.shot) await s.shot(path.join(shots, c.shot.name), c.shot.parts.map((p) => child(state.widget, p)));
       });
     }
