@@ -22,6 +22,7 @@ class MainFont extends Font {}
 // load the widget. The page drives it through ExternalInterface.
 class Hud {
 	static var root:Dynamic;
+	static var quickContainer:Sprite;
 	static var loader:Loader;
 	static var translations:Dynamic = {};
 	static var settings:Dynamic = null;
@@ -56,6 +57,8 @@ class Hud {
 		center.addChild(cross);
 		untyped center.HUDCrosshair_mc = cross;
 		root.addChild(center);
+		quickContainer = standInContainerList();
+		root.addChild(quickContainer);
 		root.CenterGroup_mc = center;
 		root.f4se = {plugins: {}};
 		flash.Lib.current.addEventListener(Event.ENTER_FRAME, function(_) frames++);
@@ -95,6 +98,30 @@ class Hud {
 		loader.load(new URLRequest("Lanternwick.swf"), new LoaderContext(false, new ApplicationDomain()));
 	}
 
+	// Where the game lists a container's items, right of the crosshair: bars
+	// for the entries, one selected. Only the pictures show it.
+	static function standInContainerList():Sprite {
+		var list = new Sprite();
+		list.name = "QuickContainer";
+		var g = list.graphics;
+		g.beginFill(0x000000, 0.4);
+		g.drawRect(0, 0, 260, 200);
+		g.endFill();
+		for (i in 0...6) {
+			g.lineStyle();
+			g.beginFill(0x12FF15, i == 1 ? 0.8 : 0.25);
+			g.drawRect(10, 34 + i * 27, i == 1 ? 240 : 120 + (i * 37) % 100, 18);
+			g.endFill();
+		}
+		g.beginFill(0x12FF15, 0.5);
+		g.drawRect(10, 8, 160, 16);
+		g.endFill();
+		list.x = 672;
+		list.y = 240;
+		list.visible = false;
+		return list;
+	}
+
 	// Calls an entry point as the plugin does, by name on loader.content,
 	// then plays the game's translator over the texts it set.
 	static function call(?name:String, ?args:Array<Dynamic>, ?newSettings:Dynamic):String {
@@ -106,6 +133,8 @@ class Hud {
 			if (f == null)
 				return "no entry point " + name;
 			Reflect.callMethod(content, f, args == null ? [] : args);
+			if (name == "onQuickContainerEnter" || name == "onQuickContainerLeave")
+				quickContainer.visible = name == "onQuickContainerEnter";
 		} catch (e:Dynamic) {
 			return "error: " + e;
 		}
@@ -139,6 +168,7 @@ class Hud {
 			crosshair: crosshair.visible,
 			frameListeners: frameListeners(cast loader.content, []),
 			natives: nativeCalls,
+			hud: {QuickContainer: describe(quickContainer)},
 			widget: describe(cast loader.content)
 		};
 		return haxe.Json.stringify(s);

@@ -101,7 +101,7 @@ function build(transcripts, defaults, hasQuick) {
       name: 'fixture quick container',
       calls: [
         ...quickCards.map((c, i) => ({ name: QUICK_ENTER, args: c.args, note: GROUPS[i][0],
-          shot: i === 0 ? { name: 'quick-container.png', parts: ['quickContainerCard'] } : undefined })),
+          shot: i === 0 ? { name: 'quick-container.png', parts: ['quickContainerCard', 'QuickContainer'] } : undefined })),
         { name: QUICK_ENTER, args: quickCards[4].args, note: 'repeated' },
         { name: ENTER, args: card.args, note: 'a crosshair card as well' },
         { name: 'onQuickContainerLeave', args: [], note: 'leave hides it, the crosshair card stays' },

@@ -169,7 +169,7 @@ async function main() {
     for (const f of fixtures.build(transcripts, defaults, hasQuick)) {
       if (!f.name.includes(only)) continue;
       await play(browser, url, tr, f.initial || defaults, f.name, f.calls, async (s, c, state) => {
-        if (shots && c.shot) await s.shot(path.join(shots, c.shot.name), c.shot.parts.map((p) => child(state.widget, p)));
+        if (shots && c.shot) await s.shot(path.join(shots, c.shot.name), c.shot.parts.map((p) => child(state.widget, p) || state.hud[p]));
       });
     }
     // Outside the game there is no F4SE object: the widget still loads and draws.
