@@ -2,7 +2,8 @@
 # Builds and runs the whole test suite: unit and scenario tests on Linux, the
 # scenario tests again with the Windows builds under Wine, everything again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, the DLL's export and
-# import check, and a short run of every fuzz target.
+# import check, a short run of every fuzz target, and the widget movie in
+# Ruffle (scripts/test-widget.sh, which installs what it needs itself).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh || exit 1
@@ -36,6 +37,22 @@ run_suite() {  # name, preset
   [ "$failed" -eq 0 ] || status=1
 }
 
+run_widget_suite() {
+  echo "=== Widget: Lanternwick.swf in Ruffle under headless Chromium"
+  local log=build/widget-test.log line
+  scripts/test-widget.sh 2>&1 | tee "$log" | grep -E -v '^(ok|added [0-9]+ packages)'
+  line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -1)
+  if [ -z "$line" ]; then
+    echo "widget: the harness did not finish"; status=1; total_failed=$((total_failed + 1)); return
+  fi
+  local passed failed
+  passed=${line%% passed*}
+  failed=$(sed -E 's/.* ([0-9]+) failed$/\1/' <<<"$line")
+  total_passed=$((total_passed + passed))
+  total_failed=$((total_failed + failed))
+  [ "$failed" -eq 0 ] || status=1
+}
+
 mkdir -p build
 # Wine creates its prefix on first use; do it once, before tests run in parallel.
 /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
@@ -44,6 +61,7 @@ run_suite "Linux: unit and scenario tests" default
 run_suite "Windows: scenario tests under Wine, DLL checks" windows
 run_suite "Linux under ASan and UBSan" sanitize
 run_suite "Fuzz targets, briefly" fuzz
+run_widget_suite
 
 echo "total: $total_passed passed, $total_failed failed"
 exit $status

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what the widget movie and its test need, those that are missing
+# only: Haxe (the compiler), Chromium (the browser Ruffle runs in), Node.js
+# with npm, a font for the test's stand-in of the game's font, and the npm
+# packages of widget/test from its lock file. The C++ build needs none of it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+packages=(haxe chromium fonts-dejavu-core python3)
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+# npm ci starts from scratch each time; the stamp skips it while the lock file
+# is the one installed.
+stamp=widget/test/node_modules/.lock-installed
+if ! cmp -s widget/test/package-lock.json "$stamp" 2>/dev/null; then
+  (cd widget/test && npm ci --no-audit --no-fund --loglevel=error)
+  cp widget/test/package-lock.json "$stamp"
+fi

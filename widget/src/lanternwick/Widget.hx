@@ -1,0 +1,154 @@
+package lanternwick;
+
+import flash.display.DisplayObject;
+import flash.display.DisplayObjectContainer;
+import flash.display.MovieClip;
+import flash.events.Event;
+
+// The widget: three parts drawn from the cards and the settings the plugin
+// sends. Nothing runs between calls; each call changes only what it must.
+class Widget {
+	public static var instance:Widget;
+
+	var host:MovieClip;
+	var settings = new Settings();
+	var crosshairCard = new CardView("crosshairCard");
+	var quickContainerCard = new CardView("quickContainerCard");
+	var briefInfo = new BriefInfoView();
+	var asked = false;
+	var crosshairHidden = false;
+
+	public function new(host:MovieClip) {
+		this.host = host;
+		host.mouseEnabled = false;
+		host.mouseChildren = false;
+		host.addChild(crosshairCard);
+		host.addChild(quickContainerCard);
+		host.addChild(briefInfo);
+		apply();
+		// The plugin's object lives in the HUD movie, which is reachable only
+		// once the Loader has put this movie into it.
+		if (!askSettings())
+			host.addEventListener(Event.ADDED_TO_STAGE, onAdded);
+	}
+
+	function onAdded(_):Void {
+		host.removeEventListener(Event.ADDED_TO_STAGE, onAdded);
+		askSettings();
+	}
+
+	public function onCrosshairRefEnter(rows:Dynamic, card:Dynamic):Void {
+		var c = Card.parse(rows, card);
+		var changed = c.isEmpty() ? clearCard(crosshairCard) : crosshairCard.show(c);
+		if (briefInfo.show(c))
+			changed = true;
+		if (changed)
+			apply();
+	}
+
+	public function onCrosshairRefLeave():Void {
+		var a = clearCard(crosshairCard);
+		var b = briefInfo.hasInfo();
+		briefInfo.clear();
+		if (a || b)
+			apply();
+	}
+
+	public function onQuickContainerEnter(rows:Dynamic, card:Dynamic):Void {
+		var c = Card.parse(rows, card);
+		if (c.isEmpty() ? clearCard(quickContainerCard) : quickContainerCard.show(c))
+			apply();
+	}
+
+	public function onQuickContainerLeave():Void {
+		if (clearCard(quickContainerCard))
+			apply();
+	}
+
+	public function onModSettingChange(o:Dynamic):Void {
+		settings.read(o);
+		apply();
+	}
+
+	static function clearCard(v:CardView):Bool {
+		var had = v.hasCard();
+		v.clear();
+		return had;
+	}
+
+	function apply():Void {
+		var s = settings;
+		crosshairCard.place(s.crosshairCardX, s.crosshairCardY, s.crosshairCardScale, s.crosshairCardAlpha, s.specialItemIconVisible);
+		crosshairCard.visible = s.crosshairCardVisible && crosshairCard.hasCard();
+		quickContainerCard.place(s.quickContainerCardX, Style.QUICK_CONTAINER_Y, s.quickContainerCardScale, s.quickContainerCardAlpha,
+			s.specialItemIconVisible);
+		quickContainerCard.visible = s.quickContainerCardVisible && quickContainerCard.hasCard();
+		briefInfo.place(s.briefItemInfoX, s.briefItemInfoY, s.briefItemInfoScale);
+		briefInfo.visible = s.briefItemInfoVisible && briefInfo.hasInfo();
+		applyCrosshair();
+	}
+
+	// The game's crosshair is the HUD's, not ours: it is hidden only while the
+	// setting asks for that, and given back once.
+	function applyCrosshair():Void {
+		var want = !settings.showCrosshair;
+		if (want == crosshairHidden)
+			return;
+		var cross = hudCrosshair();
+		if (cross == null)
+			return;
+		cross.visible = !want;
+		crosshairHidden = want;
+	}
+
+	function hudRoot():Dynamic {
+		try {
+			var loader:DisplayObjectContainer = host.parent;
+			if (loader == null || loader.parent == null)
+				return null;
+			return loader.parent.root;
+		} catch (e:Dynamic) {
+			return null;
+		}
+	}
+
+	function hudCrosshair():DisplayObject {
+		try {
+			var root:Dynamic = hudRoot();
+			if (root == null || root.CenterGroup_mc == null)
+				return null;
+			return root.CenterGroup_mc.HUDCrosshair_mc;
+		} catch (e:Dynamic) {
+			return null;
+		}
+	}
+
+	// F4SE puts the plugin's object at root.f4se.plugins.Lanternwick of the
+	// HUD movie. Outside the game it is missing and the defaults stand.
+	function plugin():Dynamic {
+		try {
+			var root:Dynamic = hudRoot();
+			if (root == null || root.f4se == null || root.f4se.plugins == null)
+				return null;
+			return root.f4se.plugins.Lanternwick;
+		} catch (e:Dynamic) {
+			return null;
+		}
+	}
+
+	function askSettings():Bool {
+		if (asked)
+			return true;
+		if (hudRoot() == null)
+			return false;
+		asked = true;
+		var p = plugin();
+		if (p == null || p.getModSettings == null)
+			return true;
+		try {
+			var o:Dynamic = p.getModSettings();
+			onModSettingChange(o);
+		} catch (e:Dynamic) {}
+		return true;
+	}
+}
