@@ -85,7 +85,9 @@ sim() {  # scenario
     --plugin "Z:$game/Data/F4SE/Plugins/Lanternwick.dll"
 }
 check "first start from the archive" sim package_first_start.json
-# What MCM ships as defaults, as the player's own settings file.
+check "MCM played from the archive's menu files" sim package_mcm.json
+# What MCM ships as defaults, as the player's own settings file (in place of
+# the one MCM wrote above).
 mkdir -p "$game/Data/MCM/Settings"
 cp "$game/Data/MCM/Config/Lanternwick/settings.ini" "$game/Data/MCM/Settings/Lanternwick.ini"
 check "second start with MCM's defaults as the player's file" sim package_second_start.json
