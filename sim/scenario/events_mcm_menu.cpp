@@ -54,6 +54,10 @@ void McmChange(ScenarioContext&, const Json& event) {
   RefuseUnknownMembers(event);
   EnsureGameWorld();
   std::string mod = event.value("mod", std::string("Lanternwick"));
+  // The mod names two paths in the game folder: a plain name only.
+  if (mod.empty() || mod.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                           "0123456789_- ") != std::string::npos)
+    throw std::runtime_error("\"mod\" must be a plain mod name (letters, digits, _ - and blanks)");
   if (!event.contains("control") || !event["control"].is_string())
     throw std::runtime_error("\"control\" must name a control id (key:Section)");
   if (!event.contains("value")) throw std::runtime_error("\"value\" is required");
