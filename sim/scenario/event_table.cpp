@@ -24,6 +24,7 @@ void WorldEvent(ScenarioContext&, const Json&);
 void LookAt(ScenarioContext&, const Json&);
 void LookAway(ScenarioContext&, const Json&);
 void WorldSelfCheck(ScenarioContext&, const Json&);
+void McmChange(ScenarioContext&, const Json&);
 
 namespace {
 struct EventEntry {
@@ -59,6 +60,7 @@ constexpr EventEntry kEvents[] = {
     {"ui", &UiEvent},
     {"edit-settings", &EditSettings},
     {"scaleform-self-check", &ScaleformSelfCheck},
+    {"mcm-change", &McmChange},
 };
 }  // namespace
 

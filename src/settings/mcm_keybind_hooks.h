@@ -3,6 +3,7 @@
 // function registered in any movie passes through here.
 #include "game/abi.h"
 #include "patch/previous_entry.h"
+#include "settings/mcm_names.h"
 
 namespace lw::settings {
 

@@ -6,6 +6,7 @@
 #include "log/log.h"
 #include "platform/platform.h"
 #include "settings/float_text.h"
+#include "settings/settings_table.h"
 
 namespace lw::settings {
 
@@ -15,8 +16,8 @@ namespace {
 
 constexpr std::uint32_t kTextBufferSize = 260;
 
-bool ReadBool(const char* key) {
-  return platform::ProfileReadInt(kSettingsSection, key, 1, kSettingsPath) != 0;
+bool ReadBool(const char* key, int defaultValue) {
+  return platform::ProfileReadInt(kSettingsSection, key, defaultValue, kSettingsPath) != 0;
 }
 
 std::int32_t ReadInt(const char* key, int defaultValue) {
@@ -47,22 +48,21 @@ bool ReadScale(const char* key, const char* defaultText, char (&buffer)[kTextBuf
 
 bool LoadSettings() noexcept {
   SettingsRecord& s = g_settings;
-  s.bShowCrosshair = ReadBool("bShowCrosshair");
-  s.bSpecialItemIconVisible = ReadBool("bSpecialItemIconVisible");
-  s.bCrosshairItemCardVisible = ReadBool("bCrosshairItemCardVisible");
-  s.bQuickContainerItemCardVisible = ReadBool("bQuickContainerItemCardVisible");
-  s.bBriefItemInfoWidgetVisible = ReadBool("bBriefItemInfoWidgetVisible");
-  s.iQuickUseHotkey = ReadInt("iQuickUseHotkey", 0);
-  s.iCrosshairItemCardCoordX = ReadInt("iCrosshairItemCardCoordX", 640);
-  s.iCrosshairItemCardCoordY = ReadInt("iCrosshairItemCardCoordY", 320);
-  s.iQuickContainerItemCardCoordX = ReadInt("iQuickContainerItemCardCoordX", 640);
-  s.iBriefItemInfoWidgetCoordX = ReadInt("iBriefItemInfoWidgetCoordX", 640);
-  s.iBriefItemInfoWidgetCoordY = ReadInt("iBriefItemInfoWidgetCoordY", 320);
-
   char buffer[kTextBufferSize];
-  return ReadScale("fCrosshairItemCardScale", "0.7", buffer, s.fCrosshairItemCardScale) &&
-         ReadScale("fQuickContainerItemCardScale", "0.7", buffer, s.fQuickContainerItemCardScale) &&
-         ReadScale("fBriefItemInfoWidgetScale", "1.0", buffer, s.fBriefItemInfoWidgetScale);
+  for (const SettingKey& key : kSettingKeys) {
+    switch (key.kind) {
+      case SettingKind::kBool:
+        s.*key.boolField = ReadBool(key.key, key.defaultValue);
+        break;
+      case SettingKind::kInt:
+        s.*key.intField = ReadInt(key.key, key.defaultValue);
+        break;
+      case SettingKind::kFloat:
+        if (!ReadScale(key.key, key.defaultText, buffer, s.*key.floatField)) return false;
+        break;
+    }
+  }
+  return true;
 }
 
 void WriteQuickUseHotkey(std::int32_t hotkey) noexcept {

@@ -6,6 +6,11 @@
 
 namespace lw::widget {
 
+// The names movies call them by; MCM's menu names the first in its actions.
+inline constexpr const char* kOnModSettingChangeName = "onModSettingChange";
+inline constexpr const char* kIsInPowerArmorModeName = "isInPowerArmorMode";
+inline constexpr const char* kGetModSettingsName = "getModSettings";
+
 // "onModSettingChange": re-reads the settings file and pushes a fresh settings
 // object to the HUD's widget.
 struct Lanternwick_OnModSettingChange : GFxFunctionHandler {

@@ -23,11 +23,11 @@ void RegisterFunction(GFxMovieRoot* root, GFxValue& pluginObject, const char* na
 }
 
 void RegisterNativeFunctions(GFxMovieRoot* root, GFxValue& pluginObject) {
-  RegisterFunction(root, pluginObject, "onModSettingChange",
+  RegisterFunction(root, pluginObject, kOnModSettingChangeName,
                    FunctionHandlerCache::Instance<Lanternwick_OnModSettingChange>());
-  RegisterFunction(root, pluginObject, "isInPowerArmorMode",
+  RegisterFunction(root, pluginObject, kIsInPowerArmorModeName,
                    FunctionHandlerCache::Instance<Lanternwick_IsInPowerArmorMode>());
-  RegisterFunction(root, pluginObject, "getModSettings",
+  RegisterFunction(root, pluginObject, kGetModSettingsName,
                    FunctionHandlerCache::Instance<Lanternwick_GetModSettings>());
 }
 
