@@ -48,22 +48,15 @@ if [ $build -eq 1 ]; then
     cmake --preset windows >/dev/null || fail "cmake --preset windows failed"
   fi
   cmake --build "$windows_build" --target Lanternwick || fail "building Lanternwick.dll failed"
-  if [ ! -f widget/build.sh ]; then
-    echo "package: cannot build the widget movie Interface/Lanternwick.swf:" \
-         "widget/build.sh is not in this checkout" >&2
+  if ! scripts/setup-widget.sh --build; then
+    echo "package: cannot build the widget movie Interface/Lanternwick.swf: its compiler (haxe) could not be installed" >&2
     exit 3
   fi
-  bash widget/build.sh || fail "the widget movie's build (widget/build.sh) failed"
+  scripts/build-widget.sh || fail "the widget movie's build (scripts/build-widget.sh) failed"
 fi
 [ -f "$dll" ] || fail "$dll is missing: build the windows preset first"
 [ -f "$dll.debug" ] || fail "$dll.debug is missing: the DLL was not built by this project's mingw build"
-if [ ! -s "$movie" ]; then
-  if [ ! -f widget/build.sh ]; then
-    echo "package: the widget movie $movie is missing and widget/build.sh is not in this checkout" >&2
-    exit 3
-  fi
-  fail "the widget movie $movie is missing or empty after its build"
-fi
+[ -s "$movie" ] || fail "the widget movie $movie is missing or empty: run scripts/build-widget.sh"
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/lw-package-XXXXXX")
 trap 'rm -rf "$stage"' EXIT

@@ -5,9 +5,15 @@
 # packages of widget/test from its lock file. The C++ build needs none of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-packages=(haxe chromium fonts-dejavu-core python3)
-command -v node >/dev/null 2>&1 || packages+=(nodejs)
-command -v npm >/dev/null 2>&1 || packages+=(npm)
+# --build: only what building the movie needs (the packaging uses it).
+build_only=0
+[ "${1:-}" = --build ] && build_only=1
+packages=(haxe fonts-dejavu-core python3)
+if [ $build_only -eq 0 ]; then
+  packages+=(chromium)
+  command -v node >/dev/null 2>&1 || packages+=(nodejs)
+  command -v npm >/dev/null 2>&1 || packages+=(npm)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -21,6 +27,7 @@ if ((${#missing[@]})); then
 fi
 # npm ci starts from scratch each time; the stamp skips it while the lock file
 # is the one installed.
+[ $build_only -eq 1 ] && exit 0
 stamp=widget/test/node_modules/.lock-installed
 if ! cmp -s widget/test/package-lock.json "$stamp" 2>/dev/null; then
   (cd widget/test && npm ci --no-audit --no-fund --loglevel=error)

@@ -5,7 +5,7 @@
 # in a game folder holding the unpacked files.
 #   tests/package/check-package.sh WINDOWS_BUILD_DIR
 # LW_WRITE_EXPECTED=1: write the scenarios' expected transcripts from this run.
-# Exit codes: 0 passed, 1 failed, 77 skipped (the widget movie cannot be built here).
+# Exit codes: 0 passed, 1 failed.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -31,11 +31,8 @@ check() {  # description, then a command that must succeed
   failed=$((failed + 1))
 }
 
-if [ ! -f widget/build.sh ]; then
-  echo "skipped: widget/build.sh is not in this checkout, so the archive cannot hold the widget movie"
-  exit 77
-fi
-bash widget/build.sh >"$work/widget.log" 2>&1 || { cat "$work/widget.log"; echo "FAIL: widget/build.sh"; exit 1; }
+{ scripts/setup-widget.sh --build && scripts/build-widget.sh; } >"$work/widget.log" 2>&1 ||
+  { cat "$work/widget.log"; echo "FAIL: scripts/build-widget.sh"; exit 1; }
 scripts/package.sh --no-build --windows-build "$build" --out "$work/release" || { echo "FAIL: scripts/package.sh"; exit 1; }
 version=$(sed -n 's/^#define LW_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9]*\)$/\2/p' src/plugin/version.h |
           paste -sd.)
