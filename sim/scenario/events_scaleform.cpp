@@ -2,7 +2,6 @@
 // opened and closed, native functions called by a movie, the player's state.
 #include "scenario/events_scaleform.h"
 
-#include <initializer_list>
 #include <stdexcept>
 
 #include "engine/after_event.h"
@@ -24,16 +23,6 @@ namespace {
 
 constexpr const char* kHudMenu = "HUDMenu";
 constexpr const char* kSettingsPath = "Data/MCM/Settings/Lanternwick.ini";
-
-// A misspelt option would silently mean its default: refuse it instead.
-void OnlyMembers(const Json& event, std::initializer_list<const char*> known) {
-  for (auto it = event.begin(); it != event.end(); ++it) {
-    if (it.key() == "do") continue;
-    bool found = false;
-    for (const char* name : known) found = found || it.key() == name;
-    if (!found) throw std::runtime_error("unknown member \"" + it.key() + "\"");
-  }
-}
 
 std::string MenuOf(const Json& event) {
   if (!event.contains("menu") || !event["menu"].is_string())
@@ -58,8 +47,6 @@ std::string PluginOf(const Json& event) {
 }  // namespace
 
 void OfferMovie(ScenarioContext&, const Json& event) {
-  OnlyMembers(event, {"menu", "mainClass", "classNameManaged", "centerGroup", "loaderLoads", "root",
-                      "recordMissingCalls", "open", "registered", "collisions"});
   EnsureGameWorld();
   MovieOptions options;
   options.menu = MenuOf(event);
@@ -97,7 +84,6 @@ void OfferMovie(ScenarioContext&, const Json& event) {
 }
 
 void OpenMenu(ScenarioContext&, const Json& event) {
-  OnlyMembers(event, {"menu"});
   EnsureGameWorld();
   std::string menu = MenuOf(event);
   RegisterMenu(LatestMovie(menu), true);
@@ -105,7 +91,6 @@ void OpenMenu(ScenarioContext&, const Json& event) {
 }
 
 void CloseMenu(ScenarioContext&, const Json& event) {
-  OnlyMembers(event, {"menu"});
   EnsureGameWorld();
   std::string menu = MenuOf(event);
   RegisterMenu(LatestMovie(menu), false);
@@ -113,7 +98,6 @@ void CloseMenu(ScenarioContext&, const Json& event) {
 }
 
 void CallNative(ScenarioContext&, const Json& event) {
-  OnlyMembers(event, {"menu", "function", "args", "plugin"});
   EnsureGameWorld();
   std::string menu = MenuOf(event);
   std::string function = event.at("function").get<std::string>();
@@ -136,14 +120,12 @@ void CallNative(ScenarioContext&, const Json& event) {
 }
 
 void PowerArmor(ScenarioContext&, const Json& event) {
-  OnlyMembers(event, {"on"});
   EnsureGameWorld();
   ThePlayer().inPowerArmor = event.at("on").get<bool>();
   AddRecord(Json{{"power-armor", ThePlayer().inPowerArmor}});
 }
 
 void PlayerEvent(ScenarioContext&, const Json& event) {
-  OnlyMembers(event, {"exists"});
   EnsureGameWorld();
   ThePlayer().exists = event.at("exists").get<bool>();
   PublishPlayer();
@@ -151,7 +133,6 @@ void PlayerEvent(ScenarioContext&, const Json& event) {
 }
 
 void UiEvent(ScenarioContext&, const Json& event) {
-  OnlyMembers(event, {"exists", "table", "capacity"});
   EnsureGameWorld();
   UiState& ui = Ui();
   Json record = Json::object();
@@ -161,7 +142,7 @@ void UiEvent(ScenarioContext&, const Json& event) {
     record["exists"] = ui.visible;
   }
   if (event.contains("capacity")) {
-    ui.table.SetCapacity(static_cast<std::uint32_t>(ReadNumber(event["capacity"])));
+    ui.table.SetCapacity(static_cast<std::uint32_t>(ReadNumber(event["capacity"], "capacity")));
     record["capacity"] = ui.table.Capacity();
   }
   if (event.contains("table")) {
@@ -173,7 +154,6 @@ void UiEvent(ScenarioContext&, const Json& event) {
 }
 
 void EditSettings(ScenarioContext& context, const Json& event) {
-  OnlyMembers(event, {"lines"});
   WriteFileEvent(context, Json{{"path", kSettingsPath}, {"lines", event.at("lines")}});
 }
 

@@ -46,7 +46,7 @@ void LookAt(ScenarioContext& context, const Json& event) {
     AimCrosshairAt(id);
     record["look-at"] = id;
   } else if (event.contains("handle")) {
-    AimCrosshairAtHandle(static_cast<std::uint32_t>(ReadNumber(event["handle"])));
+    AimCrosshairAtHandle(static_cast<std::uint32_t>(ReadNumber(event["handle"], "handle")));
     record["look-at"] = nullptr;
     record["handle"] = world.crosshairHandle;
   } else {

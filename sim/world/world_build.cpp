@@ -85,8 +85,8 @@ std::optional<float> OptionalFloat(const Json& entry, const char* name) {
   return ReadFloat(entry[name]);
 }
 
-std::int32_t ReadInt32(const Json& value) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(ReadNumber(value)));
+std::int32_t ReadInt32(const Json& value, const std::string& member) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(ReadNumber(value, member)));
 }
 
 std::optional<std::string> OptionalText(const Json& entry, const char* name) {
@@ -98,8 +98,8 @@ std::optional<std::vector<DamageEntry>> DamageList(const Json& entry, const char
   if (!entry.contains(name)) return std::nullopt;
   std::vector<DamageEntry> list;
   for (const Json& item : entry[name])
-    list.push_back(
-        {static_cast<std::uint32_t>(ReadNumber(item.at("type"))), ReadFloat(item.at("value"))});
+    list.push_back({static_cast<std::uint32_t>(ReadNumber(item.at("type"), "type")),
+                    ReadFloat(item.at("value"))});
   return list;
 }
 
@@ -126,9 +126,7 @@ const std::set<std::string>& MembersOf(FormKind kind) {
 
 void CheckMembers(const Json& entry, const std::set<std::string>& allowed,
                   const std::string& what) {
-  for (auto it = entry.begin(); it != entry.end(); ++it)
-    if (!allowed.count(it.key()))
-      throw std::runtime_error(what + ": unknown member \"" + it.key() + "\"");
+  ::sim::CheckMembers(entry, std::vector<std::string>(allowed.begin(), allowed.end()), {}, what);
 }
 
 }  // namespace
@@ -251,11 +249,13 @@ InstanceRecord* World::NewInstance(const std::string& label, const Json& entry, 
   instance->rateOfFire = OptionalFloat(entry, "rateOfFire");
   instance->range = OptionalFloat(entry, "range");
   instance->accuracy = OptionalFloat(entry, "accuracy");
-  if (entry.contains("fullHealth")) instance->fullHealth = ReadInt32(entry["fullHealth"]);
+  if (entry.contains("fullHealth"))
+    instance->fullHealth = ReadInt32(entry["fullHealth"], "fullHealth");
   instance->damage = DamageList(entry, "damage");
   instance->resist = DamageList(entry, "resist");
   if (entry.contains("references"))
-    instance->heldReferences = static_cast<std::uint32_t>(ReadNumber(entry["references"]));
+    instance->heldReferences =
+        static_cast<std::uint32_t>(ReadNumber(entry["references"], "references"));
   Put(instance->block, layout::kInstanceRefCount, instance->heldReferences);
   if (entry.contains("ammo")) ammo = FormRef(entry["ammo"], FormKind::kAmmo, label + ".ammo");
   PutPointer(instance->block, layout::kInstanceAmmo, ammo ? ammo->block : nullptr);
@@ -263,7 +263,7 @@ InstanceRecord* World::NewInstance(const std::string& label, const Json& entry, 
     Pairs modifiers;
     for (const Json& modifier : entry["modifiers"]) {
       unsigned char* actorValue = ActorValue(modifier.at("av"))->block;
-      auto amount = static_cast<std::uint32_t>(ReadNumber(modifier.at("amount")));
+      auto amount = static_cast<std::uint32_t>(ReadNumber(modifier.at("amount"), "amount"));
       modifiers.emplace_back(actorValue, amount);
     }
     PutPointer(instance->block, layout::kInstanceModifiers,
@@ -318,10 +318,11 @@ EffectRecord* World::NewEffect(FormRecord* owner, std::size_t index, const Json&
     record->block = NewBlock(layout::kSettingBlockSize);
     record->conditionsHold = setting.value("conditions", true);
     Put(record->block, layout::kSettingFlags,
-        static_cast<std::uint32_t>(setting.contains("flags") ? ReadNumber(setting["flags"]) : 0));
+        static_cast<std::uint32_t>(setting.contains("flags") ? ReadNumber(setting["flags"], "flags")
+                                                             : 0));
     Put(record->block, layout::kSettingArchetype,
-        static_cast<std::uint32_t>(setting.contains("archetype") ? ReadNumber(setting["archetype"])
-                                                                 : 0));
+        static_cast<std::uint32_t>(
+            setting.contains("archetype") ? ReadNumber(setting["archetype"], "archetype") : 0));
     if (setting.contains("av") && !setting["av"].is_null())
       PutPointer(record->block, layout::kSettingActorValue, ActorValue(setting["av"])->block);
     conditionsAt_[record->block + layout::kSettingConditions] = &record->conditionsHold;
@@ -359,7 +360,7 @@ FormRecord* World::AddForm(const Json& entry) {
   std::string id = entry.at("id").get<std::string>();
   const KindName& kind = KindByName(entry.value("kind", std::string("other")));
   std::uint8_t type = kind.type;
-  if (entry.contains("type")) type = static_cast<std::uint8_t>(ReadNumber(entry["type"]));
+  if (entry.contains("type")) type = static_cast<std::uint8_t>(ReadNumber(entry["type"], "type"));
   FormRecord* form = NewForm(id, kind.kind, type);
   FillForm(form, entry);
   return form;
@@ -375,10 +376,10 @@ void World::FillForm(FormRecord* form, const Json& entry) {
 
   unsigned char* block = form->block;
   if (entry.contains("formID")) {
-    form->formId = static_cast<std::uint32_t>(ReadNumber(entry["formID"]));
+    form->formId = static_cast<std::uint32_t>(ReadNumber(entry["formID"], "formID"));
     Put(block, layout::kFormId, form->formId);
   }
-  if (entry.contains("value")) form->value = ReadInt32(entry["value"]);
+  if (entry.contains("value")) form->value = ReadInt32(entry["value"], "value");
   if (entry.contains("weight")) form->weight = ReadFloat(entry["weight"]);
   for (const Json& keyword : entry.value("keywords", Json::array()))
     form->keywords.insert(Keyword(keyword.get<std::string>()));
@@ -386,7 +387,8 @@ void World::FillForm(FormRecord* form, const Json& entry) {
   switch (form->kind) {
     case FormKind::kBook: {
       std::uint8_t flags = 0;
-      if (entry.contains("flags")) flags = static_cast<std::uint8_t>(ReadNumber(entry["flags"]));
+      if (entry.contains("flags"))
+        flags = static_cast<std::uint8_t>(ReadNumber(entry["flags"], "flags"));
       if (entry.value("read", false)) flags |= 0x08;
       if (entry.value("skill", false)) flags |= 0x10;
       Put(block, layout::kBookValue, form->value);
@@ -411,7 +413,8 @@ void World::FillForm(FormRecord* form, const Json& entry) {
             if (item.contains(member)) inline_[member] = item[member];
           component = FormRef(inline_, FormKind::kComponent, label);
         }
-        auto quantity = static_cast<std::uint32_t>(ReadNumber(item.value("quantity", Json(1))));
+        auto quantity =
+            static_cast<std::uint32_t>(ReadNumber(item.value("quantity", Json(1)), "quantity"));
         components.emplace_back(component->block, quantity);
       }
       PutPointer(block, layout::kMiscComponents,
@@ -443,7 +446,8 @@ void World::FillForm(FormRecord* form, const Json& entry) {
             FormRef(entry["enchantment"], FormKind::kEnchantment, form->id + ".enchantment");
         PutPointer(block, layout::kArmorEnchantment, enchantment ? enchantment->block : nullptr);
       }
-      if (entry.contains("fullHealth")) form->fullHealth = ReadInt32(entry["fullHealth"]);
+      if (entry.contains("fullHealth"))
+        form->fullHealth = ReadInt32(entry["fullHealth"], "fullHealth");
       form->resist = DamageList(entry, "resist");
       Json instance = entry.contains("instance") ? entry["instance"] : Json::object();
       if (!instance.is_null())
@@ -456,12 +460,13 @@ void World::FillForm(FormRecord* form, const Json& entry) {
         ammo = FormRef(entry["ammo"], FormKind::kAmmo, form->id + ".ammo");
       PutPointer(block, layout::kWeaponAmmo, ammo ? ammo->block : nullptr);
       Put(block, layout::kWeaponType,
-          static_cast<std::uint8_t>(ReadNumber(entry.value("weaponType", Json(9)))));
+          static_cast<std::uint8_t>(ReadNumber(entry.value("weaponType", Json(9)), "weaponType")));
       form->damage = DamageList(entry, "damage");
       form->rateOfFire = entry.contains("rateOfFire") ? ReadFloat(entry["rateOfFire"]) : 0.0f;
       form->range = entry.contains("range") ? ReadFloat(entry["range"]) : 0.0f;
       form->accuracy = entry.contains("accuracy") ? ReadFloat(entry["accuracy"]) : 0.0f;
-      form->attackSpeed = static_cast<std::uint32_t>(ReadNumber(entry.value("speed", Json(0))));
+      form->attackSpeed =
+          static_cast<std::uint32_t>(ReadNumber(entry.value("speed", Json(0)), "speed"));
       Json instance = entry.contains("instance") ? entry["instance"] : Json::object();
       if (!instance.is_null())
         form->defaultInstance = NewInstance(form->id + ".instance", instance, ammo);
@@ -496,7 +501,7 @@ ExtraListRecord* World::NewExtraList(const std::string& label, const Json& entry
   list->label = label;
   list->block = NewBlock(layout::kExtraListBlockSize);
   if (entry.contains("count")) {
-    std::int64_t count = static_cast<std::int64_t>(ReadNumber(entry["count"]));
+    std::int64_t count = static_cast<std::int64_t>(ReadNumber(entry["count"], "count"));
     if (count < -32768 || count > 65535)
       throw std::runtime_error(label + ": a count extra holds 16 bits");
     list->countExtra = NewBlock(layout::kExtraBlockSize);
@@ -520,7 +525,7 @@ ExtraListRecord* World::NewExtraList(const std::string& label, const Json& entry
   if (entry.contains("enchantment"))
     list->enchantment =
         FormRef(entry["enchantment"], FormKind::kEnchantment, label + ".enchantment");
-  if (entry.contains("value")) list->value = ReadInt32(entry["value"]);
+  if (entry.contains("value")) list->value = ReadInt32(entry["value"], "value");
   listAt_[list->block] = list;
   return list;
 }
@@ -535,7 +540,7 @@ ReferenceRecord* World::AddReference(const std::string& id, FormRecord* base, co
   reference->handle = nextHandle_++;
   PutTable(reference->block + layout::kRefCountedPart, WorldClass::kRefCounted);
   Put(reference->block, layout::kRefCount,
-      static_cast<std::uint32_t>(ReadNumber(entry.value("refCount", Json(1)))));
+      static_cast<std::uint32_t>(ReadNumber(entry.value("refCount", Json(1)), "refCount")));
   PutPointer(reference->block, layout::kRefBaseForm, base ? base->block : nullptr);
   Json extra = entry.contains("extra") ? entry["extra"] : Json::object();
   if (!extra.is_null()) {
@@ -553,12 +558,12 @@ void World::SetPlayer(const Json& entry) {
     player_.inventoryWeight = ReadFloat(entry["inventoryWeight"]);
   if (entry.contains("carryWeight")) player_.carryWeight = ReadFloat(entry["carryWeight"]);
   if (entry.contains("field0xD80"))
-    Put(PlayerBlock(), layout::kPlayerField0xD80, ReadNumber(entry["field0xD80"]));
+    Put(PlayerBlock(), layout::kPlayerField0xD80, ReadNumber(entry["field0xD80"], "field0xD80"));
   if (entry.contains("items")) {
     for (auto it = entry["items"].begin(); it != entry["items"].end(); ++it) {
       FormRecord* form = Form(it.key());
       if (!form) throw std::runtime_error("player.items: no form \"" + it.key() + "\"");
-      player_.items[form] = ReadInt32(it.value());
+      player_.items[form] = ReadInt32(it.value(), "items." + it.key());
     }
   }
 }
@@ -588,7 +593,7 @@ void World::Add(const Json& description) {
   }
   if (description.contains("speedNames"))
     for (auto it = description["speedNames"].begin(); it != description["speedNames"].end(); ++it)
-      speedNames_[static_cast<std::uint32_t>(std::stoul(it.key(), nullptr, 0))] =
+      speedNames_[static_cast<std::uint32_t>(ReadNumber(Json(it.key()), "speedNames"))] =
           it.value().get<std::string>();
   if (description.contains("batteryCapacity"))
     SetGameFloat("fNewBatteryCapacity", ReadFloat(description["batteryCapacity"]));
