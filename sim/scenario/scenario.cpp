@@ -33,10 +33,10 @@ bool CheckEvents(const Json& events, std::string* error) {
       return false;
     }
     if (!entry->allowed.Declared()) continue;
-    std::vector<std::string> allowed = entry->allowed.Names();
-    allowed.insert(allowed.begin(), "do");
+    Json members = event;
+    members.erase("do");
     try {
-      CheckMembers(event, allowed, entry->required.Names(), "");
+      CheckMembers(members, entry->allowed.Names(), entry->required.Names(), "");
     } catch (const ScenarioError& e) {
       *error = EventLabel(number, name) + ": " + e.what();
       return false;

@@ -18,6 +18,12 @@ std::string Short(const Json& value) {
   if (kind == "String") return value.value("value", Json("")).get<std::string>();
   if (value.contains("value")) {
     const Json& inner = value["value"];
+    if (inner.is_number_float()) {
+      // A float as a person writes it: 0.7, not 0.699999988079071.
+      char text[32];
+      std::snprintf(text, sizeof text, "%.6g", inner.get<double>());
+      return text;
+    }
     return inner.is_string() ? inner.get<std::string>() : inner.dump();
   }
   if (kind == "DisplayObject" || (kind == "Object" && value.contains("class")))
@@ -140,8 +146,8 @@ class Story {
     } else if (kind == "widget") {
       Widget(record);
     } else if (kind == "world") {
-      Step("The game world is built: " + record.value("forms", Json(0)).dump() + " forms and " +
-           record.value("references", Json(0)).dump() + " more references.");
+      Step("The game world is built: " + Count(record.value("forms", Json(0)).get<int>(), "form") +
+           " and " + Count(record.value("references", Json(0)).get<int>(), "more reference") + ".");
     } else if (kind == "look-at") {
       Step(head.is_string() ? "The crosshair rests on " + head.get<std::string>() + "."
                             : "The crosshair rests on handle " +
@@ -154,8 +160,8 @@ class Story {
       Step("The reference " + head.get<std::string>() + "'s count is back at " +
            record.value("count", Json(0)).dump() + ".");
     } else if (kind == "strings-held") {
-      Step("The plugin holds " + std::to_string(head.size()) + " game strings: " + JoinTexts(head) +
-           ".");
+      Step("The plugin holds " + Count(static_cast<int>(head.size()), "game string") + ": " +
+           JoinTexts(head) + ".");
     } else if (kind == "messagebox") {
       Step("A message box: \"" + head.value("text", Json("")).get<std::string>() + "\".");
     } else if (kind == "quit") {
@@ -184,15 +190,16 @@ class Story {
     }
   }
 
+  // Where a start's addresses came from, as the cache file before and after
+  // it shows: kept lines were read from it, new ones were found by scanning.
   void AddressSources(const Json& record) {
-    std::string addresses = record.value("addresses", Json(0)).dump();
-    std::string fromCache = record.value("fromCache", Json(0)).dump();
-    std::string scanned = record.value("scanned", Json(0)).dump();
-    std::string line = "Where start " + record.value("start", Json(0)).dump() + " got its " +
-                       addresses + " game addresses: " + scanned +
-                       " found by scanning the game's code (they were not in the cache file "
-                       "before), " +
-                       fromCache + " read from the cache file";
+    int fromCache = record.value("fromCache", Json(0)).get<int>();
+    int scanned = record.value("scanned", Json(0)).get<int>();
+    std::string line =
+        "Start " + record.value("start", Json(0)).dump() + " has " +
+        Count(record.value("addresses", Json(0)).get<int>(), "game address") + ": " +
+        std::to_string(fromCache) + " read from the cache file (there before the start), " +
+        std::to_string(scanned) + " found by scanning the game's code (new in the cache file)";
     if (!record.value("codeReadable", true))
       line += "; the game's code was unreadable while the plugin loaded, so nothing was scanned";
     Step(line + ".");
@@ -356,7 +363,8 @@ class Story {
   }
 
   static std::string Count(int n, const std::string& what) {
-    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    bool es = !what.empty() && what.back() == 's';
+    return std::to_string(n) + " " + what + (n == 1 ? "" : es ? "es" : "s");
   }
 
   std::string text_;
