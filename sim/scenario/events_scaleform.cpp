@@ -2,6 +2,7 @@
 // opened and closed, native functions called by a movie, the player's state.
 #include "scenario/events_scaleform.h"
 
+#include <cstdint>
 #include <stdexcept>
 
 #include "engine/after_event.h"
@@ -39,7 +40,7 @@ Movie& LatestMovie(const std::string& menu) {
 // The plugin whose object a native call goes to: the one named, else the
 // first that registered a Scaleform callback.
 std::string PluginOf(const Json& event) {
-  if (event.contains("plugin")) return event["plugin"].get<std::string>();
+  if (event.contains("plugin")) return ReadText(event, "plugin");
   const auto& registered = TheLoader().Registered().scaleform;
   return registered.empty() ? std::string("Lanternwick") : registered.front().first;
 }
@@ -51,23 +52,25 @@ void OfferMovie(ScenarioContext&, const Json& event) {
   MovieOptions options;
   options.menu = MenuOf(event);
   bool hud = options.menu == kHudMenu;
-  options.mainClass = event.value("mainClass", options.menu);
-  options.classNameManaged = event.value("classNameManaged", true);
-  options.centerGroup = event.value("centerGroup", hud);
-  options.loaderLoads = event.value("loaderLoads", true);
-  options.hasRoot = event.value("root", true);
-  options.recordMissingCalls = event.value("recordMissingCalls", false);
-  bool open = event.value("open", true);
-  bool registered = event.value("registered", true);
-  int collisions = event.value("collisions", 0);
-  if (collisions < 0) throw std::runtime_error("\"collisions\" must not be negative");
+  options.mainClass = ReadText(event, "mainClass", options.menu);
+  options.classNameManaged = ReadFlag(event, "classNameManaged", true);
+  options.centerGroup = ReadFlag(event, "centerGroup", hud);
+  options.loaderLoads = ReadFlag(event, "loaderLoads", true);
+  options.hasRoot = ReadFlag(event, "root", true);
+  options.recordMissingCalls = ReadFlag(event, "recordMissingCalls", false);
+  bool open = ReadFlag(event, "open", true);
+  bool registered = ReadFlag(event, "registered", true);
+  auto collisions =
+      static_cast<std::int64_t>(ReadNumber(event.value("collisions", Json(0)), "collisions"));
+  if (collisions < 0 || collisions > INT32_MAX)
+    throw ScenarioError("\"collisions\" must be a count, not " + std::to_string(collisions));
 
   Movie& movie = TheMovies().Create(options, Globals().movieRootTable);
   AddRecord(Json{{"offer-movie", options.menu}});
 
   // Menus that share the new menu's slot are registered first, so that it
   // ends up last in its chain and a lookup has to walk the whole chain.
-  if (collisions > 0) Ui().table.AddCollisions(options.menu, collisions);
+  if (collisions > 0) Ui().table.AddCollisions(options.menu, static_cast<int>(collisions));
   if (registered) RegisterMenu(movie, open);
   if (!Ui().visibilityChosen) Ui().visible = true;
   PublishUi();
@@ -100,7 +103,7 @@ void CloseMenu(ScenarioContext&, const Json& event) {
 void CallNative(ScenarioContext&, const Json& event) {
   EnsureGameWorld();
   std::string menu = MenuOf(event);
-  std::string function = event.at("function").get<std::string>();
+  std::string function = ReadText(event, "function");
   Movie& movie = LatestMovie(menu);
   Node* object = movie.PluginObject(PluginOf(event));
   const Member* member = object ? object->Find(function) : nullptr;
@@ -121,13 +124,13 @@ void CallNative(ScenarioContext&, const Json& event) {
 
 void PowerArmor(ScenarioContext&, const Json& event) {
   EnsureGameWorld();
-  ThePlayer().inPowerArmor = event.at("on").get<bool>();
+  ThePlayer().inPowerArmor = ReadFlag(event, "on", false);
   AddRecord(Json{{"power-armor", ThePlayer().inPowerArmor}});
 }
 
 void PlayerEvent(ScenarioContext&, const Json& event) {
   EnsureGameWorld();
-  ThePlayer().exists = event.at("exists").get<bool>();
+  ThePlayer().exists = ReadFlag(event, "exists", true);
   PublishPlayer();
   AddRecord(Json{{"player", {{"exists", ThePlayer().exists}}}});
 }
@@ -138,7 +141,7 @@ void UiEvent(ScenarioContext&, const Json& event) {
   Json record = Json::object();
   if (event.contains("exists")) {
     ui.visibilityChosen = true;
-    ui.visible = event["exists"].get<bool>();
+    ui.visible = ReadFlag(event, "exists", true);
     record["exists"] = ui.visible;
   }
   if (event.contains("capacity")) {
@@ -146,7 +149,7 @@ void UiEvent(ScenarioContext&, const Json& event) {
     record["capacity"] = ui.table.Capacity();
   }
   if (event.contains("table")) {
-    ui.table.SetTableExists(event["table"].get<bool>());
+    ui.table.SetTableExists(ReadFlag(event, "table", true));
     record["table"] = ui.table.TableExists();
   }
   PublishUi();

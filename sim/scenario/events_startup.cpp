@@ -106,9 +106,11 @@ void QuitGame(ScenarioContext&, const Json&) {
 
 void BlockLog(ScenarioContext& context, const Json& event) {
   std::string folder = LogFolderIn(PlatformDocumentsFolder());
-  bool asFolder = event.value("as", std::string("open")) == "folder";
-  for (const Json& name : event["files"]) {
-    std::string file = name.get<std::string>();
+  std::string as = ReadText(event, "as", "open");
+  if (as != "open" && as != "folder")
+    throw ScenarioError("\"as\" must be open or folder, not \"" + as + "\"");
+  bool asFolder = as == "folder";
+  for (const std::string& file : ReadTexts(event, "files")) {
     std::string path = JoinPath(folder, file);
     if (asFolder) {
       RemoveFile(path);
@@ -133,7 +135,7 @@ void UnblockLogs(ScenarioContext& context, const Json&) {
 }
 
 void ShowFile(ScenarioContext&, const Json& event) {
-  std::string path = event["path"].get<std::string>();
+  std::string path = ReadText(event, "path");
   auto text = ReadFile(path);
   if (!text) {
     CurrentTranscript().Add(Json{{"file", path}, {"exists", false}});
@@ -145,16 +147,16 @@ void ShowFile(ScenarioContext&, const Json& event) {
 }
 
 void WriteFileEvent(ScenarioContext&, const Json& event) {
-  std::string path = event["path"].get<std::string>();
-  std::string eol = event.value("eol", std::string("\r\n"));
+  std::string path = ReadText(event, "path");
+  std::string eol = ReadText(event, "eol", "\r\n");
   std::string text;
-  for (const Json& line : event["lines"]) text += line.get<std::string>() + eol;
+  for (const std::string& line : ReadTexts(event, "lines")) text += line + eol;
   if (!WriteFile(path, text)) throw std::runtime_error("cannot write " + path);
   CurrentTranscript().Add(Json{{"wrote", path}});
 }
 
 void RemoveFileEvent(ScenarioContext&, const Json& event) {
-  std::string path = event["path"].get<std::string>();
+  std::string path = ReadText(event, "path");
   if (IsFolder(path))
     RemoveTree(path);
   else
@@ -163,7 +165,7 @@ void RemoveFileEvent(ScenarioContext&, const Json& event) {
 }
 
 void MakeFolderEvent(ScenarioContext&, const Json& event) {
-  std::string path = event["path"].get<std::string>();
+  std::string path = ReadText(event, "path");
   MakeFolders(path);
   CurrentTranscript().Add(Json{{"made-folder", path}});
 }

@@ -85,4 +85,25 @@ bool ReadFlag(const Json& object, const std::string& member, bool fallback) {
   return value.get<bool>();
 }
 
+std::string ReadText(const Json& object, const std::string& member, const std::string& fallback) {
+  if (!object.contains(member)) return fallback;
+  return ReadText(object, member);
+}
+
+std::string ReadText(const Json& object, const std::string& member) {
+  if (!object.contains(member)) throw ScenarioError("missing member \"" + member + "\"");
+  const Json& value = object[member];
+  if (!value.is_string())
+    throw ScenarioError("\"" + member + "\" must be a text, not " + value.dump());
+  return value.get<std::string>();
+}
+
+std::vector<std::string> ReadTexts(const Json& object, const std::string& member) {
+  const Json& list = object.contains(member) ? object[member] : Json();
+  bool texts = list.is_array();
+  for (const Json& item : texts ? list : Json::array()) texts = texts && item.is_string();
+  if (!texts) throw ScenarioError("\"" + member + "\" must be a list of texts, not " + list.dump());
+  return list.get<std::vector<std::string>>();
+}
+
 }  // namespace sim

@@ -34,4 +34,12 @@ std::uint64_t ReadNumber(const Json& value, const std::string& member = {});
 // The object's member `member` as true or false; `fallback` when it is absent.
 bool ReadFlag(const Json& object, const std::string& member, bool fallback);
 
+// The object's member `member` as a text; `fallback` when it is absent.
+std::string ReadText(const Json& object, const std::string& member, const std::string& fallback);
+// The same for a member that must be there (the event table says so).
+std::string ReadText(const Json& object, const std::string& member);
+
+// The object's member `member`, a list of texts.
+std::vector<std::string> ReadTexts(const Json& object, const std::string& member);
+
 }  // namespace sim

@@ -88,5 +88,11 @@ check "unknown documents mode" 2 '"documents" must be normal, fail, exact-259 or
 check "misspelt form member" 2 'event 2 (world): form "pipe": unknown member "wieght"; allowed:' a.json "{\"events\": [$start, {\"do\": \"world\", \"forms\": [{\"id\": \"pipe\", \"kind\": \"misc\", \"wieght\": 1}]}]}" %F
 check "form number that does not parse" 2 'event 2 (world): "formID" must be a decimal or "0x" hexadecimal number, not "0xZZ"' a.json "{\"events\": [$start, {\"do\": \"world\", \"forms\": [{\"id\": \"pipe\", \"formID\": \"0xZZ\"}]}]}" %F
 
+check "text member that is a number" 2 'event 1 (show-file): "path" must be a text, not 3' a.json '{"events": [{"do": "show-file", "path": 3}]}' %F
+check "lines that are not texts" 2 'event 1 (write-file): "lines" must be a list of texts, not [1]' a.json '{"events": [{"do": "write-file", "path": "x.txt", "lines": [1]}]}' %F
+check "unknown block-log form" 2 'event 1 (block-log): "as" must be open or folder, not "fodler"' a.json '{"events": [{"do": "block-log", "files": ["Lanternwick.log"], "as": "fodler"}]}' %F
+check "movie flag that is not true or false" 2 'event 2 (offer-movie): "open" must be true or false, not 1' a.json "{\"events\": [$start, {\"do\": \"offer-movie\", \"menu\": \"HUDMenu\", \"open\": 1}]}" %F
+check "negative collisions" 2 '"collisions" must be a count, not -1' a.json "{\"events\": [$start, {\"do\": \"offer-movie\", \"menu\": \"HUDMenu\", \"collisions\": -1}]}" %F
+
 echo "bad inputs: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
