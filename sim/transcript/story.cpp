@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <initializer_list>
 #include <map>
@@ -62,7 +63,9 @@ std::string Hex(std::uint64_t value, int digits) {
 
 // 0x010A0A30 is 1.10.163: major, minor and build in F4SE's encoding.
 std::string RuntimeName(const std::string& hex) {
-  std::uint32_t v = static_cast<std::uint32_t>(std::stoul(hex, nullptr, 16));
+  char* end = nullptr;
+  auto v = static_cast<std::uint32_t>(std::strtoul(hex.c_str(), &end, 16));
+  if (hex.empty() || *end != '\0') return "runtime " + hex;
   return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." +
          std::to_string((v >> 4) & 0xFFF);
 }
@@ -70,7 +73,14 @@ std::string RuntimeName(const std::string& hex) {
 class Story {
  public:
   std::string Tell(const std::vector<Json>& records) {
-    for (const Json& record : records) Add(record);
+    for (const Json& record : records) {
+      // A record of a shape this telling does not expect still gets its line.
+      try {
+        Add(record);
+      } catch (const Json::exception&) {
+        Generic(record);
+      }
+    }
     Close();
     return text_;
   }
