@@ -80,6 +80,21 @@ float ReadFloat(const Json& value) {
   throw std::runtime_error("not a float: " + value.dump());
 }
 
+// A member the description must have: a missing one is named.
+const Json& Needed(const Json& entry, const char* member, const char* what) {
+  if (!entry.is_object() || !entry.contains(member))
+    throw ScenarioError(std::string(what) + ": missing member \"" + member + "\" in " +
+                        entry.dump());
+  return entry[member];
+}
+
+std::string IdOf(const Json& entry, const char* what) {
+  const Json& id = Needed(entry, "id", what);
+  if (!id.is_string())
+    throw ScenarioError(std::string(what) + ": \"id\" must be a text, not " + id.dump());
+  return id.get<std::string>();
+}
+
 std::optional<float> OptionalFloat(const Json& entry, const char* name) {
   if (!entry.contains(name)) return std::nullopt;
   return ReadFloat(entry[name]);
@@ -98,8 +113,8 @@ std::optional<std::vector<DamageEntry>> DamageList(const Json& entry, const char
   if (!entry.contains(name)) return std::nullopt;
   std::vector<DamageEntry> list;
   for (const Json& item : entry[name])
-    list.push_back({static_cast<std::uint32_t>(ReadNumber(item.at("type"), "type")),
-                    ReadFloat(item.at("value"))});
+    list.push_back({static_cast<std::uint32_t>(ReadNumber(Needed(item, "type", name), "type")),
+                    ReadFloat(Needed(item, "value", name))});
   return list;
 }
 
@@ -171,7 +186,7 @@ FormRecord* World::ActorValue(const Json& value) {
     id = value.get<std::string>();
     name = id;
   } else if (value.is_object()) {
-    id = value.at("id").get<std::string>();
+    id = IdOf(value, "actor value");
     name = OptionalText(value, "name");
     if (value.contains("name") && actorValues_.count(id))
       throw std::runtime_error("actor value \"" + id + "\" declared twice");
@@ -262,8 +277,9 @@ InstanceRecord* World::NewInstance(const std::string& label, const Json& entry, 
   if (entry.contains("modifiers") && !entry["modifiers"].is_null()) {
     Pairs modifiers;
     for (const Json& modifier : entry["modifiers"]) {
-      unsigned char* actorValue = ActorValue(modifier.at("av"))->block;
-      auto amount = static_cast<std::uint32_t>(ReadNumber(modifier.at("amount"), "amount"));
+      unsigned char* actorValue = ActorValue(Needed(modifier, "av", "modifiers"))->block;
+      auto amount =
+          static_cast<std::uint32_t>(ReadNumber(Needed(modifier, "amount", "modifiers"), "amount"));
       modifiers.emplace_back(actorValue, amount);
     }
     PutPointer(instance->block, layout::kInstanceModifiers,
@@ -357,7 +373,7 @@ FormRecord* World::MakePendingForm(const std::string& id) {
 }
 
 FormRecord* World::AddForm(const Json& entry) {
-  std::string id = entry.at("id").get<std::string>();
+  std::string id = IdOf(entry, "a form");
   const KindName& kind = KindByName(entry.value("kind", std::string("other")));
   std::uint8_t type = kind.type;
   if (entry.contains("type")) type = static_cast<std::uint8_t>(ReadNumber(entry["type"], "type"));
@@ -603,18 +619,18 @@ void World::Add(const Json& description) {
   pendingForms_.clear();
   pendingItems_.clear();
   for (const Json& entry : forms) {
-    std::string id = entry.at("id").get<std::string>();
+    std::string id = IdOf(entry, "a form");
     if (formsById_.count(id) || pendingForms_.count(id))
       throw std::runtime_error("two forms \"" + id + "\"");
     pendingForms_[id] = &entry;
   }
   // In declaration order; a form another one named is made already.
-  for (const Json& entry : forms) MakePendingForm(entry.at("id").get<std::string>());
+  for (const Json& entry : forms) MakePendingForm(IdOf(entry, "a form"));
   std::vector<std::pair<FormRecord*, const Json*>> items;
   items.swap(pendingItems_);
   std::set<std::string> explicitIds;
   for (const Json& entry : description.value("references", Json::array()))
-    explicitIds.insert(entry.at("id").get<std::string>());
+    explicitIds.insert(IdOf(entry, "a reference"));
   // Every item lies in the world once, as a reference of its own id.
   for (auto& [form, entry] : items) {
     if (explicitIds.count(form->id)) continue;
@@ -624,7 +640,7 @@ void World::Add(const Json& description) {
     AddReference(form->id, form, reference);
   }
   for (const Json& entry : description.value("references", Json::array())) {
-    std::string id = entry.at("id").get<std::string>();
+    std::string id = IdOf(entry, "a reference");
     CheckMembers(entry, {"id", "base", "extra", "refCount"}, "reference \"" + id + "\"");
     FormRecord* base = nullptr;
     if (entry.contains("base") && !entry["base"].is_null()) {

@@ -86,6 +86,7 @@ check "misspelt counter member" 2 'event 1 (start): "counter": unknown member "f
 check "flag that is not true or false" 2 'event 1 (start): "editor" must be true or false, not "yes"' a.json '{"events": [{"do": "start", "editor": "yes"}]}' %F
 check "unknown documents mode" 2 '"documents" must be normal, fail, exact-259 or too-long, not "none"' a.json '{"events": [{"do": "start", "documents": "none"}]}' %F
 check "misspelt form member" 2 'event 2 (world): form "pipe": unknown member "wieght"; allowed:' a.json "{\"events\": [$start, {\"do\": \"world\", \"forms\": [{\"id\": \"pipe\", \"kind\": \"misc\", \"wieght\": 1}]}]}" %F
+check "form without its id" 2 'event 2 (world): a form: missing member "id" in {"kind":"misc"}' a.json "{\"events\": [$start, {\"do\": \"world\", \"forms\": [{\"kind\": \"misc\"}]}]}" %F
 check "form number that does not parse" 2 'event 2 (world): "formID" must be a decimal or "0x" hexadecimal number, not "0xZZ"' a.json "{\"events\": [$start, {\"do\": \"world\", \"forms\": [{\"id\": \"pipe\", \"formID\": \"0xZZ\"}]}]}" %F
 
 check "text member that is a number" 2 'event 1 (show-file): "path" must be a text, not 3' a.json '{"events": [{"do": "show-file", "path": 3}]}' %F
