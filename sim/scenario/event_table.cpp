@@ -27,7 +27,9 @@ void LookAway(ScenarioContext&, const Json&);
 void WorldSelfCheck(ScenarioContext&, const Json&);
 
 // Each row: {"name", &Handler, {members it may have}, {members it must have}}.
-// A row without lists is not checked; one with `{}` takes no members.
+// The runner refuses any other member before the scenario runs. A row without
+// lists is not checked (and the docs.events-documented test fails until it
+// has them); `{}` is an event that takes no members.
 const std::vector<EventEntry>& EventTable() {
   static const std::vector<EventEntry> kEvents = {
       {"start",
