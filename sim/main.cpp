@@ -1,15 +1,18 @@
-// lanternwick-sim [SCENARIO] [--game-dir DIR] [--transcript FILE] [--plugin PATH]
-//                 [--check] [--write-expected]
+// lanternwick-sim [SCENARIO] [--game-dir DIR] [--transcript FILE] [--story]
+//                 [--plugin PATH] [--check | --write-expected] [--list-events] [--help]
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "machine/files.h"
 #include "machine/host.h"
 #include "scenario/demo.h"
 #include "scenario/scenario.h"
 #include "transcript/capture.h"
+#include "transcript/story.h"
 
 namespace {
 
@@ -21,6 +24,8 @@ constexpr const char* kTarget = "windows";
 constexpr const char* kTarget = "linux";
 #endif
 
+const std::vector<std::string> kTargets = {"linux", "windows"};
+
 struct Options {
   std::string scenario;
   std::string gameDir;
@@ -28,16 +33,45 @@ struct Options {
   std::string plugin;
   bool check = false;
   bool writeExpected = false;
+  bool story = false;
+  bool help = false;
+  bool listEvents = false;
 };
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: lanternwick-sim [SCENARIO] [--game-dir DIR] [--transcript FILE]\n"
-               "                       [--plugin PATH] [--check] [--write-expected]\n");
+constexpr const char* kHelp =
+    "usage: lanternwick-sim [SCENARIO] [options]\n"
+    "\n"
+    "Plays F4SE, Fallout 4, Scaleform and MCM towards the real plugin module and\n"
+    "writes a transcript of what the plugin did (JSON lines). Without SCENARIO the\n"
+    "built-in demo session runs and is told as a story.\n"
+    "\n"
+    "  SCENARIO            a scenario file (JSON); the format is in docs/scenarios.md\n"
+    "  --game-dir DIR      the game's folder, kept afterwards (default: a fresh\n"
+    "                      temporary folder, removed afterwards)\n"
+    "  --transcript FILE   write the transcript's JSON lines to FILE instead of\n"
+    "                      standard output\n"
+    "  --story             tell the run on standard output in plain words (the\n"
+    "                      demo's default)\n"
+    "  --plugin PATH       load that plugin module instead of the one beside the\n"
+    "                      simulator\n"
+    "  --check             compare the transcript with SCENARIO's expected one\n"
+    "                      (NAME.<target>.expected.jsonl, else NAME.expected.jsonl)\n"
+    "  --write-expected    write that expected file from this run\n"
+    "  --list-events       list the scenario events and their members, then exit\n"
+    "  --help              show this text, then exit\n"
+    "\n"
+    "Exit codes: 0 success, 1 a mismatch or a failed check of the simulator, 2 a\n"
+    "scenario or command line that cannot run, 3 a warm start read the game's\n"
+    "code, 77 a scenario for another target. See docs/scenarios.md.\n";
+
+int CommandLineError(const std::string& what) {
+  std::fprintf(stderr, "lanternwick-sim: %s (lanternwick-sim --help lists the options)\n",
+               what.c_str());
   return 2;
 }
 
-bool ParseOptions(int argc, char** argv, Options* options) {
+// Empty when the command line is right, else what is wrong with it.
+std::string ParseOptions(int argc, char** argv, Options* options) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](std::string* out) {
@@ -46,28 +80,45 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       return true;
     };
     if (arg == "--game-dir") {
-      if (!value(&options->gameDir)) return false;
+      if (!value(&options->gameDir)) return "--game-dir needs a folder";
     } else if (arg == "--transcript") {
-      if (!value(&options->transcript)) return false;
+      if (!value(&options->transcript)) return "--transcript needs a file name";
     } else if (arg == "--plugin") {
-      if (!value(&options->plugin)) return false;
+      if (!value(&options->plugin)) return "--plugin needs the plugin module's path";
     } else if (arg == "--check") {
       options->check = true;
     } else if (arg == "--write-expected") {
       options->writeExpected = true;
+    } else if (arg == "--story") {
+      options->story = true;
+    } else if (arg == "--list-events") {
+      options->listEvents = true;
+    } else if (arg == "--help" || arg == "-h") {
+      options->help = true;
     } else if (!arg.empty() && arg[0] == '-') {
-      return false;
+      return "unknown option \"" + arg + "\"";
     } else if (options->scenario.empty()) {
       options->scenario = arg;
     } else {
-      return false;
+      return "one scenario at a time: \"" + options->scenario + "\" and \"" + arg + "\"";
     }
   }
-  return !((options->check || options->writeExpected) && options->scenario.empty());
+  if (options->check && options->writeExpected)
+    return "--check and --write-expected do not go together";
+  if ((options->check || options->writeExpected) && options->scenario.empty())
+    return std::string(options->check ? "--check" : "--write-expected") +
+           " needs a scenario file, beside which the expected transcript lies";
+  return {};
 }
 
+// NAME.json's expected transcript is NAME.expected.jsonl (or its target's
+// NAME.<target>.expected.jsonl); a file not named .json keeps its whole name.
 std::string ExpectedPathFor(const std::string& scenario) {
-  std::string stem = scenario.substr(0, scenario.size() - 5);  // drop ".json"
+  const std::string suffix = ".json";
+  std::string stem = scenario;
+  if (stem.size() > suffix.size() &&
+      stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0)
+    stem.resize(stem.size() - suffix.size());
   std::string specific = stem + "." + kTarget + ".expected.jsonl";
   if (sim::FileExists(specific)) return specific;
   return stem + ".expected.jsonl";
@@ -80,11 +131,54 @@ bool RunsOnThisTarget(const sim::Json& scenario) {
   return false;
 }
 
+// A syntax error as line and column, with the parser's words for it.
+std::string DescribeSyntaxError(const std::string& text, const sim::Json::parse_error& error) {
+  std::size_t at = error.byte > 0 ? std::min<std::size_t>(error.byte - 1, text.size()) : 0;
+  std::size_t line = 1, lineStart = 0;
+  for (std::size_t i = 0; i < at; ++i)
+    if (text[i] == '\n') ++line, lineStart = i + 1;
+  std::string what = error.what();
+  std::size_t column = what.find("column ");
+  std::size_t colon = what.find(": ", column == std::string::npos ? 0 : column);
+  if (colon != std::string::npos) what = what.substr(colon + 2);
+  std::size_t lastRead = what.find("; last read: '");
+  if (lastRead != std::string::npos) {
+    std::size_t end = what.find("'; ", lastRead + 14);
+    what.erase(lastRead, end == std::string::npos ? std::string::npos : end + 1 - lastRead);
+  }
+  return "JSON syntax error at line " + std::to_string(line) + ", column " +
+         std::to_string(at - lineStart + 1) + ": " + what;
+}
+
+int ListEvents() {
+  for (const sim::EventEntry& entry : sim::EventTable()) {
+    std::string line = entry.name;
+    line += '\t';
+    if (!entry.allowed.Declared()) {
+      line += "(members not declared)";
+    } else {
+      for (const std::string& name : entry.required.Names()) line += name + " ";
+      for (const std::string& name : entry.allowed.Names()) line += name + "? ";
+      if (!line.empty() && line.back() == ' ') line.pop_back();
+    }
+    std::printf("%s\n", line.c_str());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
-  if (!ParseOptions(argc, argv, &options)) return Usage();
+  std::string wrong = ParseOptions(argc, argv, &options);
+  if (!wrong.empty()) return CommandLineError(wrong);
+  if (options.help) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (options.listEvents) return ListEvents();
+  bool demo = options.scenario.empty();
+  bool story = options.story || demo;
 
   sim::Json scenario;
   if (options.scenario.empty()) {
@@ -96,11 +190,24 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot read %s\n", options.scenario.c_str());
       return 2;
     }
-    scenario = sim::Json::parse(*text, nullptr, false);
-    if (scenario.is_discarded() || !scenario.is_object()) {
-      std::fprintf(stderr, "%s is not a JSON object\n", options.scenario.c_str());
+    try {
+      scenario = sim::Json::parse(*text);
+    } catch (const sim::Json::parse_error& e) {
+      std::fprintf(stderr, "%s: %s\n", options.scenario.c_str(),
+                   DescribeSyntaxError(*text, e).c_str());
       return 2;
     }
+    if (!scenario.is_object()) {
+      std::fprintf(stderr, "%s: a scenario is one JSON object, not %s\n", options.scenario.c_str(),
+                   scenario.type_name());
+      return 2;
+    }
+  }
+  std::string wrongScenario = sim::CheckScenarioTopLevel(scenario, kTargets);
+  if (!wrongScenario.empty()) {
+    std::fprintf(stderr, "%s: %s\n", demo ? "the demo" : options.scenario.c_str(),
+                 wrongScenario.c_str());
+    return 2;
   }
   if (!RunsOnThisTarget(scenario)) {
     std::printf("skipped: this scenario runs on %s only, not on %s\n",
@@ -140,7 +247,7 @@ int main(int argc, char** argv) {
     sim::RemoveTree(context.gameDir);
   }
   if (!ran) {
-    std::fprintf(stderr, "scenario failed to run: %s\n", error.c_str());
+    std::fprintf(stderr, "%s: %s\n", demo ? "the demo" : options.scenario.c_str(), error.c_str());
     return 2;
   }
 
@@ -154,9 +261,16 @@ int main(int argc, char** argv) {
     }
     std::printf("wrote %s\n", path.c_str());
   } else if (!options.transcript.empty()) {
-    sim::WriteFile(options.transcript, text);
-  } else if (!options.check) {
+    if (!sim::WriteFile(options.transcript, text)) {
+      std::fprintf(stderr, "cannot write the transcript to %s\n", options.transcript.c_str());
+      return 2;
+    }
+  } else if (!options.check && !story) {
     std::fwrite(text.data(), 1, text.size(), stdout);
+  }
+  if (story) {
+    std::string told = sim::TellStory(transcript.Records());
+    std::fwrite(told.data(), 1, told.size(), stdout);
   }
 
   int status = transcript.Failed() ? 1 : 0;

@@ -3,15 +3,17 @@
 namespace sim {
 
 // A player's short session: the first start finds the game's functions by
-// signature and remembers them, the HUD loads the widget, the crosshair rests
-// on a junk item and moves away, the widget asks for its settings; the second
-// start reads every address back from the cache file.
+// signature and remembers them, the HUD loads the widget, the widget asks for
+// its settings, the crosshair rests on an item of each kind group and moves
+// away; the second start reads every address back from the cache file.
 Json DemoScenario() {
   return Json::parse(R"({
     "description": "The built-in demo session.",
     "events": [
       {"do": "note", "text": "first start: nothing cached yet, so every signature is scanned"},
+      {"do": "show-cache"},
       {"do": "start"},
+      {"do": "show-address-sources"},
       {"do": "show-cache"},
       {"do": "note", "text": "the HUD movie is set up: the plugin registers its native functions and loads Lanternwick.swf"},
       {"do": "offer-movie", "menu": "HUDMenu"},
@@ -20,15 +22,40 @@ Json DemoScenario() {
        "forms": [
          {"id": "toaster", "kind": "misc", "formID": "0x00059B1E", "value": 7, "weight": 2.5,
           "components": [{"name": "Steel", "quantity": 3, "tagged": false},
-                         {"name": "Copper", "quantity": 1, "tagged": true}]}
+                         {"name": "Copper", "quantity": 1, "tagged": true}]},
+         {"id": "ammo10mm", "kind": "ammo", "formID": "0x0001F276", "shortName": "10mm", "value": 1,
+          "weight": 0.005},
+         {"id": "pistol", "kind": "weapon", "formID": "0x0004822B", "value": 50, "weight": 3.5,
+          "weaponType": 9, "ammo": "ammo10mm", "damage": [{"type": 0, "value": 18}],
+          "rateOfFire": 6.7, "range": 83, "accuracy": 61},
+         {"id": "vest", "kind": "armor", "formID": "0x000E9B5E", "value": 60, "weight": 8,
+          "keywords": ["health"], "fullHealth": 50,
+          "resist": [{"type": 0, "value": 10}, {"type": 2, "value": 25}], "extra": {"health": 37}},
+         {"id": "stimpak", "kind": "aid", "formID": "0x00023736", "value": 50, "weight": 0.1,
+          "effects": [{"name": "Health", "magnitude": 40, "duration": 0, "setting": {"archetype": 31}}]},
+         {"id": "magazine", "kind": "book", "formID": "0x001D4C6E", "value": 25, "weight": 0.5,
+          "skill": true}
        ],
-       "player": {"inventoryWeight": 120.5, "carryWeight": 210}},
-      {"do": "note", "text": "the crosshair rests on the toaster: its item card goes to the widget"},
+       "player": {"inventoryWeight": 120.5, "carryWeight": 210, "items": {"ammo10mm": 36}}},
+      {"do": "note", "text": "the crosshair rests on a junk item, the toaster: its item card goes to the widget"},
       {"do": "look-at", "ref": "toaster"},
       {"do": "note", "text": "the crosshair moves away"},
       {"do": "look-away"},
+      {"do": "note", "text": "a weapon: damage, ammunition and handling rows"},
+      {"do": "look-at", "ref": "pistol"},
+      {"do": "note", "text": "ammunition: value and weight rows"},
+      {"do": "look-at", "ref": "ammo10mm"},
+      {"do": "note", "text": "an armor: resistance and health rows"},
+      {"do": "look-at", "ref": "vest"},
+      {"do": "note", "text": "a consumable: its effect rows"},
+      {"do": "look-at", "ref": "stimpak"},
+      {"do": "note", "text": "a book: the rows every item shares"},
+      {"do": "look-at", "ref": "magazine"},
+      {"do": "look-away"},
       {"do": "note", "text": "second start: every address comes from the cache file, no scan"},
+      {"do": "show-cache"},
       {"do": "start", "codeUnreadable": true},
+      {"do": "show-address-sources"},
       {"do": "show-cache"}
     ]
   })");

@@ -1,5 +1,5 @@
 // Every scenario event, by the name scenarios give it in "do".
-#include <cstring>
+#include <vector>
 
 #include "scenario/events_scaleform.h"
 #include "scenario/scenario.h"
@@ -17,6 +17,7 @@ void MakeFolderEvent(ScenarioContext&, const Json&);
 void Note(ScenarioContext&, const Json&);
 void ShowHooks(ScenarioContext&, const Json&);
 void ShowCache(ScenarioContext&, const Json&);
+void ShowAddressSources(ScenarioContext&, const Json&);
 void SetCacheLineEvent(ScenarioContext&, const Json&);
 void RemoveCacheLineEvent(ScenarioContext&, const Json&);
 void RolloverEvent(ScenarioContext&, const Json&);
@@ -26,47 +27,58 @@ void LookAway(ScenarioContext&, const Json&);
 void WorldSelfCheck(ScenarioContext&, const Json&);
 void McmChange(ScenarioContext&, const Json&);
 
-namespace {
-struct EventEntry {
-  const char* name;
-  EventHandler handler;
-};
+// Each row: {"name", &Handler, {members it may have}, {members it must have}}.
+// The runner refuses any other member before the scenario runs. A row without
+// lists is not checked (and the docs.events-documented test fails until it
+// has them); `{}` is an event that takes no members.
+const std::vector<EventEntry>& EventTable() {
+  static const std::vector<EventEntry> kEvents = {
+      {"start",
+       &StartGame,
+       {"runtimeVersion", "editor", "scaleform", "messaging", "documents", "counter", "missing",
+        "codeUnreadable", "noFreeSpaceBelowImage"}},
+      {"quit", &QuitGame, {}},
+      {"block-log", &BlockLog, {"as"}, {"files"}},
+      {"unblock-logs", &UnblockLogs, {}},
+      {"show-file", &ShowFile, {}, {"path"}},
+      {"write-file", &WriteFileEvent, {"eol"}, {"path", "lines"}},
+      {"remove-file", &RemoveFileEvent, {}, {"path"}},
+      {"make-folder", &MakeFolderEvent, {}, {"path"}},
+      {"note", &Note, {}, {"text"}},
+      {"show-cache", &ShowCache, {}},
+      {"show-address-sources", &ShowAddressSources, {}},
+      {"set-cache-line", &SetCacheLineEvent, {"value", "planted"}, {"section", "key"}},
+      {"remove-cache-line", &RemoveCacheLineEvent, {}, {"section", "key"}},
+      {"rollover", &RolloverEvent, {}, {"mode"}},
+      {"show-hooks", &ShowHooks, {}},
+      {"world",
+       &WorldEvent,
+       {"forms", "references", "player", "actorValues", "specialActorValue", "speedNames",
+        "batteryCapacity", "trace"}},
+      {"look-at", &LookAt, {"ref", "handle", "viewCaster"}},
+      {"look-away", &LookAway, {}},
+      {"world-self-check", &WorldSelfCheck, {}},
+      {"offer-movie",
+       &OfferMovie,
+       {"mainClass", "classNameManaged", "centerGroup", "loaderLoads", "root", "recordMissingCalls",
+        "open", "registered", "collisions"},
+       {"menu"}},
+      {"open-menu", &OpenMenu, {}, {"menu"}},
+      {"close-menu", &CloseMenu, {}, {"menu"}},
+      {"call-native", &CallNative, {"args", "plugin"}, {"menu", "function"}},
+      {"power-armor", &PowerArmor, {}, {"on"}},
+      {"player", &PlayerEvent, {}, {"exists"}},
+      {"ui", &UiEvent, {"exists", "table", "capacity"}},
+      {"edit-settings", &EditSettings, {}, {"lines"}},
+      {"scaleform-self-check", &ScaleformSelfCheck, {}},
+      {"mcm-change", &McmChange, {"mod", "menu"}, {"control", "value"}},
+  };
+  return kEvents;
+}
 
-constexpr EventEntry kEvents[] = {
-    {"start", &StartGame},
-    {"quit", &QuitGame},
-    {"block-log", &BlockLog},
-    {"unblock-logs", &UnblockLogs},
-    {"show-file", &ShowFile},
-    {"write-file", &WriteFileEvent},
-    {"remove-file", &RemoveFileEvent},
-    {"make-folder", &MakeFolderEvent},
-    {"note", &Note},
-    {"show-cache", &ShowCache},
-    {"set-cache-line", &SetCacheLineEvent},
-    {"remove-cache-line", &RemoveCacheLineEvent},
-    {"rollover", &RolloverEvent},
-    {"show-hooks", &ShowHooks},
-    {"world", &WorldEvent},
-    {"look-at", &LookAt},
-    {"look-away", &LookAway},
-    {"world-self-check", &WorldSelfCheck},
-    {"offer-movie", &OfferMovie},
-    {"open-menu", &OpenMenu},
-    {"close-menu", &CloseMenu},
-    {"call-native", &CallNative},
-    {"power-armor", &PowerArmor},
-    {"player", &PlayerEvent},
-    {"ui", &UiEvent},
-    {"edit-settings", &EditSettings},
-    {"scaleform-self-check", &ScaleformSelfCheck},
-    {"mcm-change", &McmChange},
-};
-}  // namespace
-
-EventHandler FindEventHandler(const std::string& name) {
-  for (const EventEntry& entry : kEvents)
-    if (name == entry.name) return entry.handler;
+const EventEntry* FindEvent(const std::string& name) {
+  for (const EventEntry& entry : EventTable())
+    if (name == entry.name) return &entry;
   return nullptr;
 }
 

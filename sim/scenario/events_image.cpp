@@ -146,6 +146,44 @@ void RemoveCacheLineEvent(ScenarioContext&, const Json& event) {
   CurrentTranscript().Add(Json{{"cache-line-removed", key}, {"section", section}});
 }
 
+// Where the latest start's addresses came from, as far as the files show it:
+// a planted address that the cache file held before the start and still holds
+// came from the file; one it holds only now was found by scanning.
+void ShowAddressSources(ScenarioContext& context, const Json&) {
+  if (context.starts == 0) throw std::runtime_error("show-address-sources needs a start first");
+  const std::map<std::string, std::uint32_t> planted = PlantedValues(context.image);
+  auto plantedIn = [&](const std::optional<std::string>& text) {
+    std::map<std::string, std::string> found;  // upper-case key to value text
+    if (!text) return found;
+    for (const CacheSection& section : ParseCacheFile(*text)) {
+      if (Upper(section.name) != Upper(context.runtimeSection)) continue;
+      for (const CacheLine& line : section.lines) {
+        auto expected = planted.find(Upper(line.key));
+        std::uint64_t value = 0;
+        if (expected != planted.end() && ReadValue(line.value, &value) && value == expected->second)
+          found[Upper(line.key)] = line.value;
+      }
+    }
+    return found;
+  };
+  const auto before = plantedIn(context.cacheBeforeStart);
+  const auto after = plantedIn(ReadFile(kCacheFilePath));
+  int fromCache = 0, scanned = 0;
+  for (const auto& [key, value] : after) {
+    auto was = before.find(key);
+    if (was != before.end() && was->second == value)
+      ++fromCache;
+    else
+      ++scanned;
+  }
+  CurrentTranscript().Add(Json{{"address-sources", context.runtimeSection},
+                               {"start", context.starts},
+                               {"addresses", after.size()},
+                               {"fromCache", fromCache},
+                               {"scanned", scanned},
+                               {"codeReadable", context.codeReadableAtLoad}});
+}
+
 void RolloverEvent(ScenarioContext&, const Json& event) {
   std::string mode = Text(event, "mode");
   if (mode != "update" && mode != "clear")

@@ -2,7 +2,7 @@
 // opened and closed, native functions called by a movie, the player's state.
 #include "scenario/events_scaleform.h"
 
-#include <initializer_list>
+#include <cstdint>
 #include <stdexcept>
 
 #include "engine/after_event.h"
@@ -25,16 +25,6 @@ namespace {
 constexpr const char* kHudMenu = "HUDMenu";
 constexpr const char* kSettingsPath = "Data/MCM/Settings/Lanternwick.ini";
 
-// A misspelt option would silently mean its default: refuse it instead.
-void OnlyMembers(const Json& event, std::initializer_list<const char*> known) {
-  for (auto it = event.begin(); it != event.end(); ++it) {
-    if (it.key() == "do") continue;
-    bool found = false;
-    for (const char* name : known) found = found || it.key() == name;
-    if (!found) throw std::runtime_error("unknown member \"" + it.key() + "\"");
-  }
-}
-
 std::string MenuOf(const Json& event) {
   if (!event.contains("menu") || !event["menu"].is_string())
     throw std::runtime_error("\"menu\" must name a menu");
@@ -50,7 +40,7 @@ Movie& LatestMovie(const std::string& menu) {
 // The plugin whose object a native call goes to: the one named, else the
 // first that registered a Scaleform callback.
 std::string PluginOf(const Json& event) {
-  if (event.contains("plugin")) return event["plugin"].get<std::string>();
+  if (event.contains("plugin")) return ReadText(event, "plugin");
   const auto& registered = TheLoader().Registered().scaleform;
   return registered.empty() ? std::string("Lanternwick") : registered.front().first;
 }
@@ -58,29 +48,29 @@ std::string PluginOf(const Json& event) {
 }  // namespace
 
 void OfferMovie(ScenarioContext&, const Json& event) {
-  OnlyMembers(event, {"menu", "mainClass", "classNameManaged", "centerGroup", "loaderLoads", "root",
-                      "recordMissingCalls", "open", "registered", "collisions"});
   EnsureGameWorld();
   MovieOptions options;
   options.menu = MenuOf(event);
   bool hud = options.menu == kHudMenu;
-  options.mainClass = event.value("mainClass", options.menu);
-  options.classNameManaged = event.value("classNameManaged", true);
-  options.centerGroup = event.value("centerGroup", hud);
-  options.loaderLoads = event.value("loaderLoads", true);
-  options.hasRoot = event.value("root", true);
-  options.recordMissingCalls = event.value("recordMissingCalls", false);
-  bool open = event.value("open", true);
-  bool registered = event.value("registered", true);
-  int collisions = event.value("collisions", 0);
-  if (collisions < 0) throw std::runtime_error("\"collisions\" must not be negative");
+  options.mainClass = ReadText(event, "mainClass", options.menu);
+  options.classNameManaged = ReadFlag(event, "classNameManaged", true);
+  options.centerGroup = ReadFlag(event, "centerGroup", hud);
+  options.loaderLoads = ReadFlag(event, "loaderLoads", true);
+  options.hasRoot = ReadFlag(event, "root", true);
+  options.recordMissingCalls = ReadFlag(event, "recordMissingCalls", false);
+  bool open = ReadFlag(event, "open", true);
+  bool registered = ReadFlag(event, "registered", true);
+  auto collisions =
+      static_cast<std::int64_t>(ReadNumber(event.value("collisions", Json(0)), "collisions"));
+  if (collisions < 0 || collisions > INT32_MAX)
+    throw ScenarioError("\"collisions\" must be a count, not " + std::to_string(collisions));
 
   Movie& movie = TheMovies().Create(options, Globals().movieRootTable);
   AddRecord(Json{{"offer-movie", options.menu}});
 
   // Menus that share the new menu's slot are registered first, so that it
   // ends up last in its chain and a lookup has to walk the whole chain.
-  if (collisions > 0) Ui().table.AddCollisions(options.menu, collisions);
+  if (collisions > 0) Ui().table.AddCollisions(options.menu, static_cast<int>(collisions));
   if (registered) RegisterMenu(movie, open);
   if (!Ui().visibilityChosen) Ui().visible = true;
   PublishUi();
@@ -97,7 +87,6 @@ void OfferMovie(ScenarioContext&, const Json& event) {
 }
 
 void OpenMenu(ScenarioContext&, const Json& event) {
-  OnlyMembers(event, {"menu"});
   EnsureGameWorld();
   std::string menu = MenuOf(event);
   RegisterMenu(LatestMovie(menu), true);
@@ -105,7 +94,6 @@ void OpenMenu(ScenarioContext&, const Json& event) {
 }
 
 void CloseMenu(ScenarioContext&, const Json& event) {
-  OnlyMembers(event, {"menu"});
   EnsureGameWorld();
   std::string menu = MenuOf(event);
   RegisterMenu(LatestMovie(menu), false);
@@ -113,10 +101,9 @@ void CloseMenu(ScenarioContext&, const Json& event) {
 }
 
 void CallNative(ScenarioContext&, const Json& event) {
-  OnlyMembers(event, {"menu", "function", "args", "plugin"});
   EnsureGameWorld();
   std::string menu = MenuOf(event);
-  std::string function = event.at("function").get<std::string>();
+  std::string function = ReadText(event, "function");
   Movie& movie = LatestMovie(menu);
   Node* object = movie.PluginObject(PluginOf(event));
   const Member* member = object ? object->Find(function) : nullptr;
@@ -136,36 +123,33 @@ void CallNative(ScenarioContext&, const Json& event) {
 }
 
 void PowerArmor(ScenarioContext&, const Json& event) {
-  OnlyMembers(event, {"on"});
   EnsureGameWorld();
-  ThePlayer().inPowerArmor = event.at("on").get<bool>();
+  ThePlayer().inPowerArmor = ReadFlag(event, "on", false);
   AddRecord(Json{{"power-armor", ThePlayer().inPowerArmor}});
 }
 
 void PlayerEvent(ScenarioContext&, const Json& event) {
-  OnlyMembers(event, {"exists"});
   EnsureGameWorld();
-  ThePlayer().exists = event.at("exists").get<bool>();
+  ThePlayer().exists = ReadFlag(event, "exists", true);
   PublishPlayer();
   AddRecord(Json{{"player", {{"exists", ThePlayer().exists}}}});
 }
 
 void UiEvent(ScenarioContext&, const Json& event) {
-  OnlyMembers(event, {"exists", "table", "capacity"});
   EnsureGameWorld();
   UiState& ui = Ui();
   Json record = Json::object();
   if (event.contains("exists")) {
     ui.visibilityChosen = true;
-    ui.visible = event["exists"].get<bool>();
+    ui.visible = ReadFlag(event, "exists", true);
     record["exists"] = ui.visible;
   }
   if (event.contains("capacity")) {
-    ui.table.SetCapacity(static_cast<std::uint32_t>(ReadNumber(event["capacity"])));
+    ui.table.SetCapacity(static_cast<std::uint32_t>(ReadNumber(event["capacity"], "capacity")));
     record["capacity"] = ui.table.Capacity();
   }
   if (event.contains("table")) {
-    ui.table.SetTableExists(event["table"].get<bool>());
+    ui.table.SetTableExists(ReadFlag(event, "table", true));
     record["table"] = ui.table.TableExists();
   }
   PublishUi();
@@ -173,7 +157,6 @@ void UiEvent(ScenarioContext&, const Json& event) {
 }
 
 void EditSettings(ScenarioContext& context, const Json& event) {
-  OnlyMembers(event, {"lines"});
   WriteFileEvent(context, Json{{"path", kSettingsPath}, {"lines", event.at("lines")}});
 }
 

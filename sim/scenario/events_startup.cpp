@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "image/build_image.h"
+#include "image/cache_file.h"
 #include "machine/files.h"
 #include "machine/host.h"
 #include "machine/modules.h"
@@ -27,7 +28,8 @@ DocumentsMode ReadDocumentsMode(const std::string& text) {
   if (text == "fail") return DocumentsMode::kFail;
   if (text == "exact-259") return DocumentsMode::kExact259;
   if (text == "too-long") return DocumentsMode::kTooLong;
-  throw std::runtime_error("unknown documents mode \"" + text + "\"");
+  throw ScenarioError("\"documents\" must be normal, fail, exact-259 or too-long, not \"" + text +
+                      "\"");
 }
 
 }  // namespace
@@ -35,19 +37,26 @@ DocumentsMode ReadDocumentsMode(const std::string& text) {
 void StartGame(ScenarioContext& context, const Json& event) {
   StartConfig config = context.startDefaults;
   if (event.contains("runtimeVersion"))
-    config.runtimeVersion = static_cast<std::uint32_t>(ReadNumber(event["runtimeVersion"]));
-  if (event.contains("editor")) config.editor = event["editor"].get<bool>();
-  if (event.contains("scaleform")) config.scaleformInterface = event["scaleform"].get<bool>();
-  if (event.contains("messaging")) config.messagingInterface = event["messaging"].get<bool>();
+    config.runtimeVersion =
+        static_cast<std::uint32_t>(ReadNumber(event["runtimeVersion"], "runtimeVersion"));
+  config.editor = ReadFlag(event, "editor", config.editor);
+  config.scaleformInterface = ReadFlag(event, "scaleform", config.scaleformInterface);
+  config.messagingInterface = ReadFlag(event, "messaging", config.messagingInterface);
 
   HostConfig host = context.hostDefaults;
-  if (event.contains("documents")) host.documents = ReadDocumentsMode(event["documents"]);
+  if (event.contains("documents")) {
+    if (!event["documents"].is_string())
+      throw ScenarioError("\"documents\" must be a text, not " + event["documents"].dump());
+    host.documents = ReadDocumentsMode(event["documents"]);
+  }
   if (event.contains("counter")) {
     const Json& counter = event["counter"];
+    CheckMembers(counter, {"frequency", "step"}, {}, "\"counter\"");
     if (counter.contains("frequency"))
-      host.counterFrequency = static_cast<std::int64_t>(ReadNumber(counter["frequency"]));
+      host.counterFrequency =
+          static_cast<std::int64_t>(ReadNumber(counter["frequency"], "counter.frequency"));
     if (counter.contains("step"))
-      host.counterStep = static_cast<std::int64_t>(ReadNumber(counter["step"]));
+      host.counterStep = static_cast<std::int64_t>(ReadNumber(counter["step"], "counter.step"));
   }
 
   // A new game process: the previous one ends, the game image is loaded
@@ -61,7 +70,7 @@ void StartGame(ScenarioContext& context, const Json& event) {
   if (!config.scaleformInterface) record["scaleform"] = false;
   if (!config.messagingInterface) record["messaging"] = false;
   if (event.contains("documents")) record["documents"] = event["documents"];
-  bool crowded = event.value("noFreeSpaceBelowImage", false);
+  bool crowded = ReadFlag(event, "noFreeSpaceBelowImage", false);
   if (crowded) record["noFreeSpaceBelowImage"] = true;
   CurrentTranscript().Add(record);
 
@@ -80,6 +89,10 @@ void StartGame(ScenarioContext& context, const Json& event) {
 
   if (crowded) OccupyBelowImage(context.image.base);
 
+  context.cacheBeforeStart = ReadFile(kCacheFilePath);
+  context.runtimeSection = Hex8(config.runtimeVersion);
+  context.codeReadableAtLoad = !ReadFlag(event, "codeUnreadable", false);
+
   std::string error;
   if (!TheLoader().Start(context.pluginPath, config, &error))
     throw std::runtime_error("cannot load the plugin: " + error);
@@ -93,9 +106,11 @@ void QuitGame(ScenarioContext&, const Json&) {
 
 void BlockLog(ScenarioContext& context, const Json& event) {
   std::string folder = LogFolderIn(PlatformDocumentsFolder());
-  bool asFolder = event.value("as", std::string("open")) == "folder";
-  for (const Json& name : event["files"]) {
-    std::string file = name.get<std::string>();
+  std::string as = ReadText(event, "as", "open");
+  if (as != "open" && as != "folder")
+    throw ScenarioError("\"as\" must be open or folder, not \"" + as + "\"");
+  bool asFolder = as == "folder";
+  for (const std::string& file : ReadTexts(event, "files")) {
     std::string path = JoinPath(folder, file);
     if (asFolder) {
       RemoveFile(path);
@@ -120,7 +135,7 @@ void UnblockLogs(ScenarioContext& context, const Json&) {
 }
 
 void ShowFile(ScenarioContext&, const Json& event) {
-  std::string path = event["path"].get<std::string>();
+  std::string path = ReadText(event, "path");
   auto text = ReadFile(path);
   if (!text) {
     CurrentTranscript().Add(Json{{"file", path}, {"exists", false}});
@@ -132,16 +147,16 @@ void ShowFile(ScenarioContext&, const Json& event) {
 }
 
 void WriteFileEvent(ScenarioContext&, const Json& event) {
-  std::string path = event["path"].get<std::string>();
-  std::string eol = event.value("eol", std::string("\r\n"));
+  std::string path = ReadText(event, "path");
+  std::string eol = ReadText(event, "eol", "\r\n");
   std::string text;
-  for (const Json& line : event["lines"]) text += line.get<std::string>() + eol;
+  for (const std::string& line : ReadTexts(event, "lines")) text += line + eol;
   if (!WriteFile(path, text)) throw std::runtime_error("cannot write " + path);
   CurrentTranscript().Add(Json{{"wrote", path}});
 }
 
 void RemoveFileEvent(ScenarioContext&, const Json& event) {
-  std::string path = event["path"].get<std::string>();
+  std::string path = ReadText(event, "path");
   if (IsFolder(path))
     RemoveTree(path);
   else
@@ -150,7 +165,7 @@ void RemoveFileEvent(ScenarioContext&, const Json& event) {
 }
 
 void MakeFolderEvent(ScenarioContext&, const Json& event) {
-  std::string path = event["path"].get<std::string>();
+  std::string path = ReadText(event, "path");
   MakeFolders(path);
   CurrentTranscript().Add(Json{{"made-folder", path}});
 }

@@ -42,11 +42,11 @@ void LookAt(ScenarioContext& context, const Json& event) {
   Json record = Json::object();
   std::string id;
   if (event.contains("ref")) {
-    id = event["ref"].get<std::string>();
+    id = ReadText(event, "ref");
     AimCrosshairAt(id);
     record["look-at"] = id;
   } else if (event.contains("handle")) {
-    AimCrosshairAtHandle(static_cast<std::uint32_t>(ReadNumber(event["handle"])));
+    AimCrosshairAtHandle(static_cast<std::uint32_t>(ReadNumber(event["handle"], "handle")));
     record["look-at"] = nullptr;
     record["handle"] = world.crosshairHandle;
   } else {
@@ -54,7 +54,7 @@ void LookAt(ScenarioContext& context, const Json& event) {
   }
   std::uint32_t before = 0;
   if (ReferenceRecord* reference = world.Reference(id)) before = CountWord(*reference);
-  bool caster = event.value("viewCaster", true);
+  bool caster = ReadFlag(event, "viewCaster", true);
   if (!caster) record["viewCaster"] = false;
   AddRecord(record);
 

@@ -6,13 +6,66 @@
 #include "transcript/capture.h"
 
 namespace sim {
+namespace {
 
-std::uint64_t ReadNumber(const Json& value) {
-  if (value.is_number_unsigned()) return value.get<std::uint64_t>();
-  if (value.is_number_integer()) return static_cast<std::uint64_t>(value.get<std::int64_t>());
-  if (value.is_string()) return std::stoull(value.get<std::string>(), nullptr, 0);
-  if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
-  throw std::runtime_error("not a number: " + value.dump());
+const std::vector<std::string> kTopLevelMembers = {"description", "targets"};
+const std::vector<std::string> kTopLevelRequired = {"events"};
+
+std::string EventLabel(int number, const std::string& name) {
+  return "event " + std::to_string(number) + " (" + name + ")";
+}
+
+// Every event names a known "do" and only its members, checked before any
+// runs, so that a typo near the end does not waste the run before it.
+bool CheckEvents(const Json& events, std::string* error) {
+  int number = 0;
+  for (const Json& event : events) {
+    ++number;
+    if (!event.is_object() || !event.contains("do") || !event["do"].is_string()) {
+      *error = "event " + std::to_string(number) + " has no \"do\" naming it: " + event.dump();
+      return false;
+    }
+    std::string name = event["do"].get<std::string>();
+    const EventEntry* entry = FindEvent(name);
+    if (!entry) {
+      *error = "event " + std::to_string(number) + ": unknown event \"" + name +
+               "\" (lanternwick-sim --list-events names them all)";
+      return false;
+    }
+    if (!entry->allowed.Declared()) continue;
+    Json members = event;
+    members.erase("do");
+    try {
+      CheckMembers(members, entry->allowed.Names(), entry->required.Names(), "");
+    } catch (const ScenarioError& e) {
+      *error = EventLabel(number, name) + ": " + e.what();
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string CheckScenarioTopLevel(const Json& scenario, const std::vector<std::string>& targets) {
+  try {
+    CheckMembers(scenario, kTopLevelMembers, kTopLevelRequired, "");
+  } catch (const ScenarioError& e) {
+    return std::string("the scenario: ") + e.what();
+  }
+  if (!scenario["events"].is_array()) return "the scenario: \"events\" must be a list of events";
+  if (!scenario.contains("targets")) return {};
+  const Json& listed = scenario["targets"];
+  if (!listed.is_array() || listed.empty())
+    return "the scenario: \"targets\" must be a list of targets (" + JoinNames(targets) + ")";
+  for (const Json& target : listed) {
+    bool known = false;
+    for (const std::string& name : targets) known = known || target == name;
+    if (!known)
+      return "the scenario: \"targets\" lists " + target.dump() +
+             "; known targets: " + JoinNames(targets);
+  }
+  return {};
 }
 
 void EndGameProcess() {
@@ -26,23 +79,15 @@ bool RunScenario(ScenarioContext& context, const Json& scenario, std::string* er
     *error = "\"events\" must be an array";
     return false;
   }
+  if (!CheckEvents(events, error)) return false;
   int number = 0;
   for (const Json& event : events) {
     ++number;
-    if (!event.is_object() || !event.contains("do") || !event["do"].is_string()) {
-      *error = "event " + std::to_string(number) + " has no \"do\"";
-      return false;
-    }
     std::string name = event["do"].get<std::string>();
-    EventHandler handler = FindEventHandler(name);
-    if (!handler) {
-      *error = "event " + std::to_string(number) + ": unknown event \"" + name + "\"";
-      return false;
-    }
     try {
-      handler(context, event);
+      FindEvent(name)->handler(context, event);
     } catch (const std::exception& e) {
-      *error = "event " + std::to_string(number) + " (" + name + "): " + e.what();
+      *error = EventLabel(number, name) + ": " + e.what();
       return false;
     }
     DrainOutput();

@@ -1,13 +1,16 @@
 #pragma once
 // A scenario: the world to simulate and a list of events, run in order.
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "f4se/loader.h"
 #include "image/game_image.h"
 #include "machine/host.h"
+#include "scenario/members.h"
 #include "transcript/transcript.h"
 
 namespace sim {
@@ -28,11 +31,51 @@ struct ScenarioContext {
   std::map<std::string, std::unique_ptr<FileBlocker>> blockedLogs;  // by log file name
   std::string logFolder;
   int starts = 0;
+  // What the latest start saw before its plugin loaded, for
+  // show-address-sources: the cache file, the runtime's section, and whether
+  // the game's code stayed readable.
+  std::optional<std::string> cacheBeforeStart;
+  std::string runtimeSection;
+  bool codeReadableAtLoad = true;
 };
 
 using EventHandler = void (*)(ScenarioContext& context, const Json& event);
-// The handler for an event's "do", or null.
-EventHandler FindEventHandler(const std::string& name);
+
+// The members an event takes. An entry written without a list takes any
+// member unchecked (and --list-events says so); `{}` is an event that takes
+// none.
+class MemberList {
+ public:
+  MemberList(std::initializer_list<const char*> names) : names_(names.begin(), names.end()) {}
+  static MemberList Undeclared() {
+    MemberList list{};
+    list.declared_ = false;
+    return list;
+  }
+  bool Declared() const { return declared_; }
+  const std::vector<std::string>& Names() const { return names_; }
+
+ private:
+  std::vector<std::string> names_;
+  bool declared_ = true;
+};
+
+// One row of the event table (event_table.cpp): the name scenarios give in
+// "do", its handler, the members it may have, and those it must have.
+struct EventEntry {
+  const char* name;
+  EventHandler handler;
+  MemberList allowed = MemberList::Undeclared();
+  MemberList required = {};
+};
+
+// The entry for an event's "do", or null; every entry in table order.
+const EventEntry* FindEvent(const std::string& name);
+const std::vector<EventEntry>& EventTable();
+
+// The scenario's own members and its targets: an empty text when they are
+// right, else what is wrong.
+std::string CheckScenarioTopLevel(const Json& scenario, const std::vector<std::string>& targets);
 
 // Runs every event; the transcript collects what happened.
 bool RunScenario(ScenarioContext& context, const Json& scenario, std::string* error);
@@ -40,8 +83,5 @@ bool RunScenario(ScenarioContext& context, const Json& scenario, std::string* er
 // The game process ends: the plugin goes away with its state, and the space
 // taken below the image is given back.
 void EndGameProcess();
-
-// Numbers may be written as JSON numbers or as "0x…" texts.
-std::uint64_t ReadNumber(const Json& value);
 
 }  // namespace sim

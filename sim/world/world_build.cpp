@@ -80,13 +80,28 @@ float ReadFloat(const Json& value) {
   throw std::runtime_error("not a float: " + value.dump());
 }
 
+// A member the description must have: a missing one is named.
+const Json& Needed(const Json& entry, const char* member, const char* what) {
+  if (!entry.is_object() || !entry.contains(member))
+    throw ScenarioError(std::string(what) + ": missing member \"" + member + "\" in " +
+                        entry.dump());
+  return entry[member];
+}
+
+std::string IdOf(const Json& entry, const char* what) {
+  const Json& id = Needed(entry, "id", what);
+  if (!id.is_string())
+    throw ScenarioError(std::string(what) + ": \"id\" must be a text, not " + id.dump());
+  return id.get<std::string>();
+}
+
 std::optional<float> OptionalFloat(const Json& entry, const char* name) {
   if (!entry.contains(name)) return std::nullopt;
   return ReadFloat(entry[name]);
 }
 
-std::int32_t ReadInt32(const Json& value) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(ReadNumber(value)));
+std::int32_t ReadInt32(const Json& value, const std::string& member) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(ReadNumber(value, member)));
 }
 
 std::optional<std::string> OptionalText(const Json& entry, const char* name) {
@@ -98,8 +113,8 @@ std::optional<std::vector<DamageEntry>> DamageList(const Json& entry, const char
   if (!entry.contains(name)) return std::nullopt;
   std::vector<DamageEntry> list;
   for (const Json& item : entry[name])
-    list.push_back(
-        {static_cast<std::uint32_t>(ReadNumber(item.at("type"))), ReadFloat(item.at("value"))});
+    list.push_back({static_cast<std::uint32_t>(ReadNumber(Needed(item, "type", name), "type")),
+                    ReadFloat(Needed(item, "value", name))});
   return list;
 }
 
@@ -126,9 +141,7 @@ const std::set<std::string>& MembersOf(FormKind kind) {
 
 void CheckMembers(const Json& entry, const std::set<std::string>& allowed,
                   const std::string& what) {
-  for (auto it = entry.begin(); it != entry.end(); ++it)
-    if (!allowed.count(it.key()))
-      throw std::runtime_error(what + ": unknown member \"" + it.key() + "\"");
+  ::sim::CheckMembers(entry, std::vector<std::string>(allowed.begin(), allowed.end()), {}, what);
 }
 
 }  // namespace
@@ -173,7 +186,7 @@ FormRecord* World::ActorValue(const Json& value) {
     id = value.get<std::string>();
     name = id;
   } else if (value.is_object()) {
-    id = value.at("id").get<std::string>();
+    id = IdOf(value, "actor value");
     name = OptionalText(value, "name");
     if (value.contains("name") && actorValues_.count(id))
       throw std::runtime_error("actor value \"" + id + "\" declared twice");
@@ -251,19 +264,22 @@ InstanceRecord* World::NewInstance(const std::string& label, const Json& entry, 
   instance->rateOfFire = OptionalFloat(entry, "rateOfFire");
   instance->range = OptionalFloat(entry, "range");
   instance->accuracy = OptionalFloat(entry, "accuracy");
-  if (entry.contains("fullHealth")) instance->fullHealth = ReadInt32(entry["fullHealth"]);
+  if (entry.contains("fullHealth"))
+    instance->fullHealth = ReadInt32(entry["fullHealth"], "fullHealth");
   instance->damage = DamageList(entry, "damage");
   instance->resist = DamageList(entry, "resist");
   if (entry.contains("references"))
-    instance->heldReferences = static_cast<std::uint32_t>(ReadNumber(entry["references"]));
+    instance->heldReferences =
+        static_cast<std::uint32_t>(ReadNumber(entry["references"], "references"));
   Put(instance->block, layout::kInstanceRefCount, instance->heldReferences);
   if (entry.contains("ammo")) ammo = FormRef(entry["ammo"], FormKind::kAmmo, label + ".ammo");
   PutPointer(instance->block, layout::kInstanceAmmo, ammo ? ammo->block : nullptr);
   if (entry.contains("modifiers") && !entry["modifiers"].is_null()) {
     Pairs modifiers;
     for (const Json& modifier : entry["modifiers"]) {
-      unsigned char* actorValue = ActorValue(modifier.at("av"))->block;
-      auto amount = static_cast<std::uint32_t>(ReadNumber(modifier.at("amount")));
+      unsigned char* actorValue = ActorValue(Needed(modifier, "av", "modifiers"))->block;
+      auto amount =
+          static_cast<std::uint32_t>(ReadNumber(Needed(modifier, "amount", "modifiers"), "amount"));
       modifiers.emplace_back(actorValue, amount);
     }
     PutPointer(instance->block, layout::kInstanceModifiers,
@@ -318,10 +334,11 @@ EffectRecord* World::NewEffect(FormRecord* owner, std::size_t index, const Json&
     record->block = NewBlock(layout::kSettingBlockSize);
     record->conditionsHold = setting.value("conditions", true);
     Put(record->block, layout::kSettingFlags,
-        static_cast<std::uint32_t>(setting.contains("flags") ? ReadNumber(setting["flags"]) : 0));
+        static_cast<std::uint32_t>(setting.contains("flags") ? ReadNumber(setting["flags"], "flags")
+                                                             : 0));
     Put(record->block, layout::kSettingArchetype,
-        static_cast<std::uint32_t>(setting.contains("archetype") ? ReadNumber(setting["archetype"])
-                                                                 : 0));
+        static_cast<std::uint32_t>(
+            setting.contains("archetype") ? ReadNumber(setting["archetype"], "archetype") : 0));
     if (setting.contains("av") && !setting["av"].is_null())
       PutPointer(record->block, layout::kSettingActorValue, ActorValue(setting["av"])->block);
     conditionsAt_[record->block + layout::kSettingConditions] = &record->conditionsHold;
@@ -356,10 +373,10 @@ FormRecord* World::MakePendingForm(const std::string& id) {
 }
 
 FormRecord* World::AddForm(const Json& entry) {
-  std::string id = entry.at("id").get<std::string>();
+  std::string id = IdOf(entry, "a form");
   const KindName& kind = KindByName(entry.value("kind", std::string("other")));
   std::uint8_t type = kind.type;
-  if (entry.contains("type")) type = static_cast<std::uint8_t>(ReadNumber(entry["type"]));
+  if (entry.contains("type")) type = static_cast<std::uint8_t>(ReadNumber(entry["type"], "type"));
   FormRecord* form = NewForm(id, kind.kind, type);
   FillForm(form, entry);
   return form;
@@ -375,10 +392,10 @@ void World::FillForm(FormRecord* form, const Json& entry) {
 
   unsigned char* block = form->block;
   if (entry.contains("formID")) {
-    form->formId = static_cast<std::uint32_t>(ReadNumber(entry["formID"]));
+    form->formId = static_cast<std::uint32_t>(ReadNumber(entry["formID"], "formID"));
     Put(block, layout::kFormId, form->formId);
   }
-  if (entry.contains("value")) form->value = ReadInt32(entry["value"]);
+  if (entry.contains("value")) form->value = ReadInt32(entry["value"], "value");
   if (entry.contains("weight")) form->weight = ReadFloat(entry["weight"]);
   for (const Json& keyword : entry.value("keywords", Json::array()))
     form->keywords.insert(Keyword(keyword.get<std::string>()));
@@ -386,7 +403,8 @@ void World::FillForm(FormRecord* form, const Json& entry) {
   switch (form->kind) {
     case FormKind::kBook: {
       std::uint8_t flags = 0;
-      if (entry.contains("flags")) flags = static_cast<std::uint8_t>(ReadNumber(entry["flags"]));
+      if (entry.contains("flags"))
+        flags = static_cast<std::uint8_t>(ReadNumber(entry["flags"], "flags"));
       if (entry.value("read", false)) flags |= 0x08;
       if (entry.value("skill", false)) flags |= 0x10;
       Put(block, layout::kBookValue, form->value);
@@ -411,7 +429,8 @@ void World::FillForm(FormRecord* form, const Json& entry) {
             if (item.contains(member)) inline_[member] = item[member];
           component = FormRef(inline_, FormKind::kComponent, label);
         }
-        auto quantity = static_cast<std::uint32_t>(ReadNumber(item.value("quantity", Json(1))));
+        auto quantity =
+            static_cast<std::uint32_t>(ReadNumber(item.value("quantity", Json(1)), "quantity"));
         components.emplace_back(component->block, quantity);
       }
       PutPointer(block, layout::kMiscComponents,
@@ -443,7 +462,8 @@ void World::FillForm(FormRecord* form, const Json& entry) {
             FormRef(entry["enchantment"], FormKind::kEnchantment, form->id + ".enchantment");
         PutPointer(block, layout::kArmorEnchantment, enchantment ? enchantment->block : nullptr);
       }
-      if (entry.contains("fullHealth")) form->fullHealth = ReadInt32(entry["fullHealth"]);
+      if (entry.contains("fullHealth"))
+        form->fullHealth = ReadInt32(entry["fullHealth"], "fullHealth");
       form->resist = DamageList(entry, "resist");
       Json instance = entry.contains("instance") ? entry["instance"] : Json::object();
       if (!instance.is_null())
@@ -456,12 +476,13 @@ void World::FillForm(FormRecord* form, const Json& entry) {
         ammo = FormRef(entry["ammo"], FormKind::kAmmo, form->id + ".ammo");
       PutPointer(block, layout::kWeaponAmmo, ammo ? ammo->block : nullptr);
       Put(block, layout::kWeaponType,
-          static_cast<std::uint8_t>(ReadNumber(entry.value("weaponType", Json(9)))));
+          static_cast<std::uint8_t>(ReadNumber(entry.value("weaponType", Json(9)), "weaponType")));
       form->damage = DamageList(entry, "damage");
       form->rateOfFire = entry.contains("rateOfFire") ? ReadFloat(entry["rateOfFire"]) : 0.0f;
       form->range = entry.contains("range") ? ReadFloat(entry["range"]) : 0.0f;
       form->accuracy = entry.contains("accuracy") ? ReadFloat(entry["accuracy"]) : 0.0f;
-      form->attackSpeed = static_cast<std::uint32_t>(ReadNumber(entry.value("speed", Json(0))));
+      form->attackSpeed =
+          static_cast<std::uint32_t>(ReadNumber(entry.value("speed", Json(0)), "speed"));
       Json instance = entry.contains("instance") ? entry["instance"] : Json::object();
       if (!instance.is_null())
         form->defaultInstance = NewInstance(form->id + ".instance", instance, ammo);
@@ -496,7 +517,7 @@ ExtraListRecord* World::NewExtraList(const std::string& label, const Json& entry
   list->label = label;
   list->block = NewBlock(layout::kExtraListBlockSize);
   if (entry.contains("count")) {
-    std::int64_t count = static_cast<std::int64_t>(ReadNumber(entry["count"]));
+    std::int64_t count = static_cast<std::int64_t>(ReadNumber(entry["count"], "count"));
     if (count < -32768 || count > 65535)
       throw std::runtime_error(label + ": a count extra holds 16 bits");
     list->countExtra = NewBlock(layout::kExtraBlockSize);
@@ -520,7 +541,7 @@ ExtraListRecord* World::NewExtraList(const std::string& label, const Json& entry
   if (entry.contains("enchantment"))
     list->enchantment =
         FormRef(entry["enchantment"], FormKind::kEnchantment, label + ".enchantment");
-  if (entry.contains("value")) list->value = ReadInt32(entry["value"]);
+  if (entry.contains("value")) list->value = ReadInt32(entry["value"], "value");
   listAt_[list->block] = list;
   return list;
 }
@@ -535,7 +556,7 @@ ReferenceRecord* World::AddReference(const std::string& id, FormRecord* base, co
   reference->handle = nextHandle_++;
   PutTable(reference->block + layout::kRefCountedPart, WorldClass::kRefCounted);
   Put(reference->block, layout::kRefCount,
-      static_cast<std::uint32_t>(ReadNumber(entry.value("refCount", Json(1)))));
+      static_cast<std::uint32_t>(ReadNumber(entry.value("refCount", Json(1)), "refCount")));
   PutPointer(reference->block, layout::kRefBaseForm, base ? base->block : nullptr);
   Json extra = entry.contains("extra") ? entry["extra"] : Json::object();
   if (!extra.is_null()) {
@@ -553,12 +574,12 @@ void World::SetPlayer(const Json& entry) {
     player_.inventoryWeight = ReadFloat(entry["inventoryWeight"]);
   if (entry.contains("carryWeight")) player_.carryWeight = ReadFloat(entry["carryWeight"]);
   if (entry.contains("field0xD80"))
-    Put(PlayerBlock(), layout::kPlayerField0xD80, ReadNumber(entry["field0xD80"]));
+    Put(PlayerBlock(), layout::kPlayerField0xD80, ReadNumber(entry["field0xD80"], "field0xD80"));
   if (entry.contains("items")) {
     for (auto it = entry["items"].begin(); it != entry["items"].end(); ++it) {
       FormRecord* form = Form(it.key());
       if (!form) throw std::runtime_error("player.items: no form \"" + it.key() + "\"");
-      player_.items[form] = ReadInt32(it.value());
+      player_.items[form] = ReadInt32(it.value(), "items." + it.key());
     }
   }
 }
@@ -588,7 +609,7 @@ void World::Add(const Json& description) {
   }
   if (description.contains("speedNames"))
     for (auto it = description["speedNames"].begin(); it != description["speedNames"].end(); ++it)
-      speedNames_[static_cast<std::uint32_t>(std::stoul(it.key(), nullptr, 0))] =
+      speedNames_[static_cast<std::uint32_t>(ReadNumber(Json(it.key()), "speedNames"))] =
           it.value().get<std::string>();
   if (description.contains("batteryCapacity"))
     SetGameFloat("fNewBatteryCapacity", ReadFloat(description["batteryCapacity"]));
@@ -598,18 +619,18 @@ void World::Add(const Json& description) {
   pendingForms_.clear();
   pendingItems_.clear();
   for (const Json& entry : forms) {
-    std::string id = entry.at("id").get<std::string>();
+    std::string id = IdOf(entry, "a form");
     if (formsById_.count(id) || pendingForms_.count(id))
       throw std::runtime_error("two forms \"" + id + "\"");
     pendingForms_[id] = &entry;
   }
   // In declaration order; a form another one named is made already.
-  for (const Json& entry : forms) MakePendingForm(entry.at("id").get<std::string>());
+  for (const Json& entry : forms) MakePendingForm(IdOf(entry, "a form"));
   std::vector<std::pair<FormRecord*, const Json*>> items;
   items.swap(pendingItems_);
   std::set<std::string> explicitIds;
   for (const Json& entry : description.value("references", Json::array()))
-    explicitIds.insert(entry.at("id").get<std::string>());
+    explicitIds.insert(IdOf(entry, "a reference"));
   // Every item lies in the world once, as a reference of its own id.
   for (auto& [form, entry] : items) {
     if (explicitIds.count(form->id)) continue;
@@ -619,7 +640,7 @@ void World::Add(const Json& description) {
     AddReference(form->id, form, reference);
   }
   for (const Json& entry : description.value("references", Json::array())) {
-    std::string id = entry.at("id").get<std::string>();
+    std::string id = IdOf(entry, "a reference");
     CheckMembers(entry, {"id", "base", "extra", "refCount"}, "reference \"" + id + "\"");
     FormRecord* base = nullptr;
     if (entry.contains("base") && !entry["base"].is_null()) {

@@ -1,0 +1,389 @@
+#include "transcript/story.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <initializer_list>
+#include <map>
+
+namespace sim {
+namespace {
+
+// A value as the movie holds it, in a few words: "true", "12", "\"text\"",
+// "a flash.display.Loader".
+std::string Short(const Json& value) {
+  if (!value.is_object() || !value.contains("kind")) return value.dump();
+  std::string kind = value["kind"].get<std::string>();
+  if (kind == "Undefined" || kind == "Null") return kind == "Null" ? "null" : "undefined";
+  if (kind == "String") return value.value("value", Json("")).get<std::string>();
+  if (value.contains("value")) {
+    const Json& inner = value["value"];
+    if (inner.is_number_float()) {
+      // A float as a person writes it: 0.7, not 0.699999988079071.
+      char text[32];
+      std::snprintf(text, sizeof text, "%.6g", inner.get<double>());
+      return text;
+    }
+    return inner.is_string() ? inner.get<std::string>() : inner.dump();
+  }
+  if (kind == "DisplayObject" || (kind == "Object" && value.contains("class")))
+    return "a " + value.value("class", Json("display object")).get<std::string>();
+  if (kind == "Function") return "a function";
+  if (kind == "Array") return "a list of " + std::to_string(value["elements"].size());
+  if (kind == "Object") return "an object of " + std::to_string(value["members"].size());
+  return value.dump();
+}
+
+const Json* MemberOf(const Json& object, const char* name) {
+  if (!object.is_object() || !object.contains("members")) return nullptr;
+  for (const Json& member : object["members"])
+    if (member.value("name", Json("")) == name) return &member;
+  return nullptr;
+}
+
+std::string Pad(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+const char* KindOfType(std::uint64_t type) {
+  static const std::map<std::uint64_t, const char*> kTypes = {
+      {29, "armor"},      {30, "book"}, {35, "misc item"}, {43, "weapon"},
+      {44, "ammunition"}, {47, "key"},  {48, "aid item"},  {50, "note"}};
+  auto found = kTypes.find(type);
+  return found == kTypes.end() ? "item" : found->second;
+}
+
+std::string Hex(std::uint64_t value, int digits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
+  return text;
+}
+
+// 0x010A0A30 is 1.10.163: major, minor and build in F4SE's encoding.
+std::string RuntimeName(const std::string& hex) {
+  char* end = nullptr;
+  auto v = static_cast<std::uint32_t>(std::strtoul(hex.c_str(), &end, 16));
+  if (hex.empty() || *end != '\0') return "runtime " + hex;
+  return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." +
+         std::to_string((v >> 4) & 0xFFF);
+}
+
+class Story {
+ public:
+  std::string Tell(const std::vector<Json>& records) {
+    for (const Json& record : records) {
+      // A record of a shape this telling does not expect still gets its line.
+      try {
+        Add(record);
+      } catch (const Json::exception&) {
+        Generic(record);
+      }
+    }
+    Close();
+    return text_;
+  }
+
+ private:
+  void Line(const std::string& line) { text_ += line + "\n"; }
+  void Step(const std::string& line) { Line("  " + line); }
+
+  void Add(const Json& record) {
+    if (!record.is_object() || record.empty()) return Generic(record);
+    std::string kind = record.begin().key();
+    const Json& head = record.begin().value();
+    if (kind == "note") {
+      Line("");
+      Line("== " + (head.is_string() ? head.get<std::string>() : head.dump()));
+    } else if (kind == "start") {
+      ++starts_;
+      std::string runtime = record.value("runtimeVersion", Json("")).get<std::string>();
+      std::string line = "Game start " + head.dump() + ": Fallout 4 " + RuntimeName(runtime) +
+                         " (runtime " + runtime + ") begins and F4SE loads the plugin";
+      std::string extras = Others(record, {"start", "runtimeVersion"});
+      Step(line + (extras.empty() ? "." : ", with " + extras + "."));
+    } else if (kind == "log") {
+      ++logLines_;
+      pendingLog_.push_back(record.value("text", Json("")).get<std::string>());
+      Line("    " + head.get<std::string>() + " | " + pendingLog_.back());
+    } else if (kind == "stdout") {
+      // Every message reaches the log and standard output: say it once.
+      std::string text = head.get<std::string>();
+      if (!pendingLog_.empty() && pendingLog_.front() == text) {
+        pendingLog_.pop_front();
+        return;
+      }
+      Line("    standard output | " + text);
+    } else if (kind == "f4se") {
+      std::uint64_t id = record.value("id", Json(0)).get<std::uint64_t>();
+      const char* name = id == 1 ? "messaging" : id == 2 ? "Scaleform" : "another";
+      Step(std::string("The plugin asks F4SE for its ") + name +
+           " interface: " + (record.value("answer", false) ? "given." : "refused."));
+    } else if (kind == "export") {
+      Export(record);
+    } else if (kind == "registered") {
+      if (head == "scaleform")
+        Step("The plugin registers a Scaleform callback, \"" +
+             record.value("name", Json("")).get<std::string>() + "\".");
+      else
+        Step("The plugin registers a " + head.get<std::string>() + " with F4SE" +
+             (record.contains("sender") ? " for " + record["sender"].get<std::string>() : "") +
+             ".");
+    } else if (kind == "cache-section") {
+      Step("The address cache file's section " + head.get<std::string>() + " holds " +
+           record.value("lines", Json(0)).dump() + " lines, " +
+           record.value("planted", Json(0)).dump() + " of them the addresses the game has" +
+           (record.contains("other") && !record["other"].empty()
+                ? "; the others: " + record["other"].dump()
+                : "") +
+           ".");
+    } else if (kind == "cache-file") {
+      Step("There is no address cache file (" + head.get<std::string>() + ") yet.");
+    } else if (kind == "address-sources") {
+      AddressSources(record);
+    } else if (kind == "offer-movie") {
+      Step("The game sets up the " + head.get<std::string>() +
+           " movie and offers it to the plugin.");
+    } else if (kind == "movie") {
+      Movie(record);
+    } else if (kind == "scaleform-callback") {
+      Step("The plugin's Scaleform callback is done with " +
+           record.value("menu", Json("")).get<std::string>() + " (it answered " +
+           record.value("answer", Json(false)).dump() + ").");
+    } else if (kind == "native-call") {
+      NativeCall(record);
+    } else if (kind == "widget") {
+      Widget(record);
+    } else if (kind == "world") {
+      Step("The game world is built: " + Count(record.value("forms", Json(0)).get<int>(), "form") +
+           " and " + Count(record.value("references", Json(0)).get<int>(), "more reference") + ".");
+    } else if (kind == "look-at") {
+      Step(head.is_string() ? "The crosshair rests on " + head.get<std::string>() + "."
+                            : "The crosshair rests on handle " +
+                                  record.value("handle", Json(0)).dump() + ", which is nothing.");
+    } else if (kind == "look-away") {
+      Step("The crosshair moves away.");
+    } else if (kind == "game") {
+      Step("The game runs " + head.get<std::string>() + ".");
+    } else if (kind == "reference") {
+      Step("The reference " + head.get<std::string>() + "'s count is back at " +
+           record.value("count", Json(0)).dump() + ".");
+    } else if (kind == "strings-held") {
+      Step("The plugin holds " + Count(static_cast<int>(head.size()), "game string") + ": " +
+           JoinTexts(head) + ".");
+    } else if (kind == "messagebox") {
+      Step("A message box: \"" + head.value("text", Json("")).get<std::string>() + "\".");
+    } else if (kind == "quit") {
+      Step("The game quits; F4SE unloads the plugin.");
+    } else if (kind == "check-failed") {
+      ++failures_;
+      Step("CHECK FAILED: " + (head.is_string() ? head.get<std::string>() : head.dump()));
+    } else {
+      Generic(record);
+    }
+  }
+
+  void Export(const Json& record) {
+    std::string name = record.begin().value().get<std::string>();
+    bool answer = record.value("answer", false);
+    if (name == "F4SEPlugin_Query" && record.contains("info")) {
+      const Json& info = record["info"];
+      std::uint32_t v = info.value("version", Json(0)).get<std::uint32_t>();
+      Step("F4SE queries the plugin: " + info.value("name", Json("?")).get<std::string>() +
+           " version " + std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." +
+           std::to_string((v >> 8) & 0xFF) + (answer ? ", ready to load." : ", it declines."));
+    } else if (name == "F4SEPlugin_Load") {
+      Step(answer ? "F4SE loads the plugin: it is running." : "F4SE loads the plugin: it fails.");
+    } else {
+      Generic(record);
+    }
+  }
+
+  // Where a start's addresses came from, as the cache file before and after
+  // it shows: kept lines were read from it, new ones were found by scanning.
+  void AddressSources(const Json& record) {
+    int fromCache = record.value("fromCache", Json(0)).get<int>();
+    int scanned = record.value("scanned", Json(0)).get<int>();
+    std::string line =
+        "Start " + record.value("start", Json(0)).dump() + " has " +
+        Count(record.value("addresses", Json(0)).get<int>(), "game address") + ": " +
+        std::to_string(fromCache) + " read from the cache file (there before the start), " +
+        std::to_string(scanned) + " found by scanning the game's code (new in the cache file)";
+    if (!record.value("codeReadable", true))
+      line += "; the game's code was unreadable while the plugin loaded, so nothing was scanned";
+    Step(line + ".");
+  }
+
+  void Movie(const Json& record) {
+    std::string movie = record.begin().value().get<std::string>();
+    if (record.contains("native-function")) {
+      Step("The plugin gives its object in " + movie + " the native function " +
+           record["native-function"].get<std::string>() + ".");
+    } else if (record.contains("set-member")) {
+      Step("The plugin sets " + record["set-member"].get<std::string>() + " in " + movie + " to " +
+           Short(record.value("value", Json())) + ".");
+    } else if (record.contains("add-child")) {
+      Step("The plugin adds " + Short(record["add-child"]) + " to " + movie + "'s root.");
+    } else if (record.contains("load")) {
+      Step("The loader in " + movie + " loads " + record["load"].get<std::string>() + ": " +
+           (record.value("answer", false) ? "loaded." : "it fails."));
+    } else {
+      Generic(record);
+    }
+  }
+
+  void NativeCall(const Json& record) {
+    std::string function = record.begin().value().get<std::string>();
+    std::string menu = record.value("menu", Json("")).get<std::string>();
+    if (!record.contains("result")) {
+      Step("The " + menu + " movie calls " + function + ", which the plugin's object lacks.");
+      return;
+    }
+    const Json& result = record["result"];
+    if (result.value("kind", Json("")) == "Object" && result.contains("members")) {
+      Step("The " + menu + " movie calls " + function + "; the plugin answers with " +
+           std::to_string(result["members"].size()) + " settings:");
+      ObjectList(result);
+      ++settingsObjects_;
+    } else {
+      Step("The " + menu + " movie calls " + function + "; the plugin answers " + Short(result) +
+           ".");
+    }
+  }
+
+  // A settings object as a list: name = value.
+  void ObjectList(const Json& object) {
+    std::size_t width = 0;
+    for (const Json& member : object["members"])
+      width = std::max(width, member.value("name", Json("")).get<std::string>().size());
+    for (const Json& member : object["members"])
+      Line("      " + Pad(member.value("name", Json("")).get<std::string>(), width) + " = " +
+           Short(member));
+  }
+
+  void Widget(const Json& record) {
+    std::string entry = record.begin().value().get<std::string>();
+    const Json& args = record.contains("args") ? record["args"] : Json::array();
+    if (entry == "onCrosshairRefEnter" && args.size() == 2 &&
+        args[0].value("kind", Json("")) == "Array") {
+      ++cards_;
+      ItemCard(args[0], args[1]);
+    } else if (entry == "onModSettingChange" && args.size() == 1 &&
+               args[0].value("kind", Json("")) == "Object") {
+      ++settingsObjects_;
+      Step("The widget is told the settings (onModSettingChange):");
+      ObjectList(args[0]);
+    } else if (args.empty()) {
+      Step("The widget is told " + entry + ".");
+    } else {
+      std::string list;
+      for (const Json& arg : args) list += (list.empty() ? "" : ", ") + Short(arg);
+      Step("The widget is told " + entry + " (" + list + ").");
+    }
+  }
+
+  // The rows as a small table: each row's key and value, and any other
+  // members it carries.
+  void ItemCard(const Json& rows, const Json& info) {
+    std::string heading = "The widget gets an item card (onCrosshairRefEnter)";
+    if (const Json* type = MemberOf(info, "type")) {
+      std::uint64_t code = type->value("value", Json(0)).get<std::uint64_t>();
+      heading += std::string(": ") + KindOfType(code) + " (type " + std::to_string(code) + ")";
+    }
+    if (const Json* formId = MemberOf(info, "formID"))
+      heading += ", form " + Hex(formId->value("value", Json(0)).get<std::uint64_t>(), 8);
+    Step(heading);
+    std::vector<std::vector<std::string>> table = {{"row", "key", "value", "also"}};
+    std::size_t number = 0;
+    for (const Json& row : rows["elements"]) {
+      std::string key, value, also;
+      for (const Json& member : row.value("members", Json::array())) {
+        std::string name = member.value("name", Json("")).get<std::string>();
+        if (name == "key")
+          key = Short(member);
+        else if (name == "value")
+          value = Short(member);
+        else if (name == "damageType")
+          key = "damage type " + Short(member);
+        else if (member.value("kind", Json("")) == "Bool")
+          also += (also.empty() ? "" : ", ") +
+                  std::string(member.value("value", false) ? "" : "not ") + name;
+        else
+          also += (also.empty() ? "" : ", ") + name + " " + Short(member);
+      }
+      table.push_back({std::to_string(++number), key, value, also});
+    }
+    std::vector<std::size_t> widths(4, 0);
+    for (const auto& row : table)
+      for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
+    for (const auto& row : table) {
+      std::string line = "      ";
+      for (std::size_t i = 0; i < row.size(); ++i)
+        line += (i ? " | " : "") + (i + 1 < row.size() ? Pad(row[i], widths[i]) : row[i]);
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      Line(line);
+    }
+    if (const Json* brief = MemberOf(info, "briefItemInfo")) {
+      std::string parts;
+      for (const Json& member : brief->value("members", Json::array()))
+        parts += (parts.empty() ? "" : ", ") + member.value("name", Json("")).get<std::string>() +
+                 " " + Short(member);
+      Line("      brief item information: " + parts);
+    }
+  }
+
+  // Any other record: its kind, then its members in a few words.
+  void Generic(const Json& record) {
+    if (!record.is_object() || record.empty()) return Step(record.dump());
+    auto it = record.begin();
+    std::string head = it.value().is_string() ? it.value().get<std::string>() : it.value().dump();
+    std::string rest = Others(record, {it.key().c_str()});
+    Step(it.key() + ": " + head + (rest.empty() ? "" : " (" + rest + ")"));
+  }
+
+  static std::string Others(const Json& record, std::initializer_list<const char*> skip) {
+    std::string text;
+    for (auto it = record.begin(); it != record.end(); ++it) {
+      bool skipped = false;
+      for (const char* name : skip) skipped = skipped || it.key() == name;
+      if (skipped) continue;
+      std::string value =
+          it.value().is_string() ? it.value().get<std::string>() : it.value().dump();
+      text += (text.empty() ? "" : ", ") + it.key() + " " + value;
+    }
+    return text;
+  }
+
+  static std::string JoinTexts(const Json& list) {
+    std::string text;
+    for (const Json& item : list)
+      text +=
+          (text.empty() ? "" : ", ") + (item.is_string() ? item.get<std::string>() : item.dump());
+    return text;
+  }
+
+  void Close() {
+    Line("");
+    Line("That was " + Count(starts_, "game start") + ", " + Count(cards_, "item card") + ", " +
+         Count(settingsObjects_, "settings object") + " and " + Count(logLines_, "log line") +
+         "; " +
+         (failures_ ? Count(failures_, "check") + " of the simulator failed."
+                    : "every check of the simulator held."));
+  }
+
+  static std::string Count(int n, const std::string& what) {
+    bool es = !what.empty() && what.back() == 's';
+    return std::to_string(n) + " " + what + (n == 1 ? "" : es ? "es" : "s");
+  }
+
+  std::string text_;
+  std::deque<std::string> pendingLog_;
+  int starts_ = 0, cards_ = 0, settingsObjects_ = 0, logLines_ = 0, failures_ = 0;
+};
+
+}  // namespace
+
+std::string TellStory(const std::vector<Json>& records) { return Story().Tell(records); }
+
+}  // namespace sim

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The demo's default output is the story: plain lines, an item card of each
+# kind group as a table, where each start's addresses came from, and a closing
+# line; never a JSON record. --transcript still writes the JSON lines, and
+# --story tells a record it has no words for in a generic line.
+# usage: demo_story.sh SIMULATOR PLUGIN
+set -uo pipefail
+sim=$1
+plugin=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+
+story=$("$sim" --plugin "$plugin" --transcript "$work/demo.jsonl") || fail "the demo exited $?"
+for line in \
+  'There is no address cache file (Data/F4SE/Plugins/Lanternwick.mem) yet.' \
+  'Start 1 has 108 game addresses: 0 read from the cache file (there before the start), 108 found by scanning' \
+  'Start 2 has 108 game addresses: 108 read from the cache file (there before the start), 0 found by scanning' \
+  'so nothing was scanned' \
+  '    Lanternwick.log | Lanternwick: 01010000' \
+  'row | key           | value' \
+  '| Steel         | x3            | isComponent, not isTagged' \
+  ': misc item (type 35), form 0x00059B1E' \
+  ': weapon (type 43)' ': ammunition (type 44)' ': armor (type 29)' ': aid item (type 48)' \
+  ': book (type 30)' \
+  'the plugin answers with 15 settings:' \
+  '      fCrosshairItemCardScale        = 0.7' \
+  'That was 2 game starts, 6 item cards, 1 settings object and 5 log lines; every check of the simulator held.'; do
+  grep -qF -- "$line" <<<"$story" || fail "the story lacks: $line"
+done
+if grep -q '^{"' <<<"$story"; then fail "the story holds JSON records"; fi
+# Each log line once, though the plugin writes it to the log and to its output.
+[ "$(grep -c 'Lanternwick: 01010000' <<<"$story")" -eq 2 ] || fail "a log line told twice"
+head -1 "$work/demo.jsonl" | grep -q '^{"note":' || fail "--transcript did not get the JSON lines"
+grep -q '^{"address-sources":"010A0A30","start":2,"addresses":108,"fromCache":108,"scanned":0,"codeReadable":false}$' \
+  "$work/demo.jsonl" || fail "the second start's address sources are not all from the cache file"
+
+# A record kind without words of its own.
+echo '{"events": [{"do": "make-folder", "path": "Data/Extra"}]}' >"$work/a.json"
+told=$("$sim" --plugin "$plugin" "$work/a.json" --story) || fail "--story exited $?"
+grep -qF '  made-folder: Data/Extra' <<<"$told" || fail "no generic line for made-folder: $told"
+grep -qF 'That was 0 game starts, 0 item cards' <<<"$told" || fail "no closing line: $told"
+
+echo "demo story: $failed failures"
+[ "$failed" -eq 0 ]
