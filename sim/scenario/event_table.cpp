@@ -24,6 +24,9 @@ void WorldEvent(ScenarioContext&, const Json&);
 void LookAt(ScenarioContext&, const Json&);
 void LookAway(ScenarioContext&, const Json&);
 void WorldSelfCheck(ScenarioContext&, const Json&);
+void McmMenu(ScenarioContext&, const Json&);
+void McmCall(ScenarioContext&, const Json&);
+void McmHotkey(ScenarioContext&, const Json&);
 
 namespace {
 struct EventEntry {
@@ -59,6 +62,9 @@ constexpr EventEntry kEvents[] = {
     {"ui", &UiEvent},
     {"edit-settings", &EditSettings},
     {"scaleform-self-check", &ScaleformSelfCheck},
+    {"mcm-menu", &McmMenu},
+    {"mcm-call", &McmCall},
+    {"mcm-hotkey", &McmHotkey},
 };
 }  // namespace
 
