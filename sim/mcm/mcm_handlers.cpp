@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "engine/report.h"
@@ -47,8 +48,18 @@ Json SettingsFileHotkey() {
 }
 
 // MCM reads Config/<mod>/keybinds.json; a file it cannot read declares nothing.
+// Folder names are matched without regard to case, as Windows does.
+std::optional<std::string> KeybindsFile(const std::string& modName) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("Data/MCM/Config", error)) {
+    if (Lower(entry.path().filename().string()) != Lower(modName)) continue;
+    if (auto text = ReadFile((entry.path() / "keybinds.json").string())) return text;
+  }
+  return std::nullopt;
+}
+
 bool Declared(const std::string& modName, const std::string& id) {
-  auto text = ReadFile("Data/MCM/Config/" + modName + "/keybinds.json");
+  auto text = KeybindsFile(modName);
   if (!text) return false;
   Json file = Json::parse(*text, nullptr, false);
   if (!file.is_object() || !file.contains("modName") || !file["modName"].is_string() ||

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "mcm/read_only_table.h"
@@ -13,7 +14,7 @@ namespace sim {
 void* const* ReadOnlyTable(void* const* words, std::size_t count) {
   // A shared mapping of a file opened for reading: mprotect can never make
   // it writable.
-  std::string path = "/tmp/lw-sim-table-XXXXXX";
+  std::string path = (std::filesystem::temp_directory_path() / "lw-sim-table-XXXXXX").string();
   int fd = mkstemp(path.data());
   if (fd < 0) return nullptr;
   const std::size_t bytes = count * sizeof(void*);
