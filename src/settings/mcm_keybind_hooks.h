@@ -37,15 +37,21 @@ struct KeybindClass {
 inline constexpr std::size_t kKeybindClassCount = 3;
 KeybindClass* KeybindClasses() noexcept;
 
-// Takes the movie root's entry 48. Handlers whose class has no valid type
-// record (ours, the game's, junk before the table) are only passed on.
-// Answers what the game's CreateFunction answers for the same arguments.
+// Takes the movie root's entry 48 (CreateFunction): every native function a
+// movie registers passes here first. Expects the handler's first word to be
+// its virtual table, with MSVC's type record in the slot before it; a handler
+// whose record is missing or broken (ours, the game's, junk before the
+// table) is only passed on. A class whose entry 1 can't be made writable is
+// logged once and left alone. Answers what the game's CreateFunction answers
+// for the same arguments.
 void* LW_GAMECALL CreateFunctionHook(void* movieRoot, void* outValue, void* handler,
                                      void* userData) noexcept;
 
-// Entry 1 of MCM's classes. Each syncs the hotkey when the call is for the
-// plugin's keybind, then calls MCM's own entry with exactly what MCM sent
-// and answers what it answers.
+// Entry 1 (GFxFunctionHandler::Invoke) of MCM's three classes. Each reads
+// the call's arguments (kinds masked with 0x8F, texts through the movie's
+// indirection), syncs the hotkey when the call is for the plugin's keybind,
+// then calls MCM's own entry with exactly what MCM sent and answers what it
+// answers. A call of another layout or for another keybind changes nothing.
 // set and remap: (String mod, String id, Int key code, Int modifiers).
 void* LW_GAMECALL SetKeybindHook(void* handler, KeybindArgs* args) noexcept;
 void* LW_GAMECALL RemapKeybindHook(void* handler, KeybindArgs* args) noexcept;
