@@ -8,6 +8,7 @@
 #include "engine/player.h"
 #include "engine/string_pool.h"
 #include "image/image_layout.h"
+#include "mcm/mcm.h"
 #include "scaleform/fake_table.h"
 #include "scaleform/gfx_record.h"
 #include "scaleform/movie.h"
@@ -81,6 +82,7 @@ void StartGameWorld(const GameGlobals& globals) {
   ResetPlayer();
   PublishPlayer();
   ResetEventChecks();
+  ResetModules();
 }
 
 void PublishPlayer() {

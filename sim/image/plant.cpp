@@ -17,6 +17,7 @@
 #include "image/rng.h"
 #include "image/rollover_code.h"
 #include "image/x86_filler.h"
+#include "mcm/handler_classes.h"
 
 namespace sim {
 namespace {
@@ -242,6 +243,10 @@ PlantedImage PlantImage(const GameImage& image, const std::vector<bool>& missing
       Store64(table + 8 * slot, entry);
     }
   }
+
+  // The native function handler classes of MCM and of another plugin.
+  PlantHandlerClasses([&data](std::size_t size) { return data.Allocate(size); }, image.base,
+                      layout);
 
   // Thunks: where the game's calls and the stream's table lead.
   for (const Item& item : items)

@@ -3,9 +3,11 @@
 namespace sim {
 
 // A player's short session: the first start finds the game's functions by
+// A player's short session: the first start finds the game's functions by
 // signature and remembers them, the HUD loads the widget, the widget asks for
 // its settings, the crosshair rests on an item of each kind group and moves
-// away; the second start reads every address back from the cache file.
+// away, the player binds the quick-use hotkey in MCM's menu; the second start
+// reads every address back from the cache file.
 Json DemoScenario() {
   return Json::parse(R"({
     "description": "The built-in demo session.",
@@ -52,6 +54,14 @@ Json DemoScenario() {
       {"do": "note", "text": "a book: the rows every item shares"},
       {"do": "look-at", "ref": "magazine"},
       {"do": "look-away"},
+      {"do": "note", "text": "MCM's menu opens: the player binds the quick-use hotkey to key 48, B: the plugin follows at once and writes it to its settings file"},
+      {"do": "make-folder", "path": "Data/MCM/Settings"},
+      {"do": "write-file", "path": "Data/MCM/Config/Lanternwick/keybinds.json",
+       "lines": ["{\"modName\": \"Lanternwick\", \"keybinds\": [{\"id\": \"Lanternwick_SetQuickUseHotkey\", \"desc\": \"Quick use\", \"action\": {\"type\": \"RunConsoleCommand\", \"command\": \"\"}}]}"]},
+      {"do": "mcm-menu"},
+      {"do": "mcm-hotkey", "keycode": 48},
+      {"do": "show-file", "path": "Data/MCM/Settings/Lanternwick.ini"},
+      {"do": "note", "text": "QUICK USE GOES HERE: in a container's quick container, a press of key 48 uses the selected item with the hotkey just bound; the quick-container events come with the quick-use work"},
       {"do": "note", "text": "second start: every address comes from the cache file, no scan"},
       {"do": "show-cache"},
       {"do": "start", "codeUnreadable": true},

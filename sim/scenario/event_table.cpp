@@ -26,6 +26,9 @@ void LookAt(ScenarioContext&, const Json&);
 void LookAway(ScenarioContext&, const Json&);
 void WorldSelfCheck(ScenarioContext&, const Json&);
 void McmChange(ScenarioContext&, const Json&);
+void McmMenu(ScenarioContext&, const Json&);
+void McmCall(ScenarioContext&, const Json&);
+void McmHotkey(ScenarioContext&, const Json&);
 
 // Each row: {"name", &Handler, {members it may have}, {members it must have}}.
 // The runner refuses any other member before the scenario runs. A row without
@@ -72,6 +75,9 @@ const std::vector<EventEntry>& EventTable() {
       {"edit-settings", &EditSettings, {}, {"lines"}},
       {"scaleform-self-check", &ScaleformSelfCheck, {}},
       {"mcm-change", &McmChange, {"mod", "menu"}, {"control", "value"}},
+      {"mcm-menu", &McmMenu, {"menu", "others", "readOnly"}},
+      {"mcm-call", &McmCall, {"args", "owner"}, {"function"}},
+      {"mcm-hotkey", &McmHotkey, {"modifiers", "mod", "id"}, {"keycode"}},
   };
   return kEvents;
 }

@@ -19,6 +19,9 @@ inline constexpr std::uint32_t kPageReadWrite = 0x04;
 inline constexpr std::uint32_t kPageExecute = 0x10;
 inline constexpr std::uint32_t kPageExecuteRead = 0x20;
 inline constexpr std::uint32_t kPageExecuteReadWrite = 0x40;
+inline constexpr std::uint32_t kPageWriteCopy = 0x08;
+inline constexpr std::uint32_t kPageExecuteWriteCopy = 0x80;
+inline constexpr std::uint32_t kPageGuard = 0x100;
 
 inline constexpr std::uint32_t kInvalidFileAttributes = 0xFFFFFFFFu;
 inline constexpr std::size_t kMaxPath = 260;
@@ -27,9 +30,10 @@ inline constexpr std::size_t kMaxPath = 260;
 std::uintptr_t ImageBase();
 
 struct RegionInfo {
-  std::uintptr_t base = 0;  // BaseAddress
-  std::size_t size = 0;     // RegionSize
-  std::uint32_t state = 0;  // kMemFree, kMemReserve or kMemCommit
+  std::uintptr_t base = 0;       // BaseAddress
+  std::size_t size = 0;          // RegionSize
+  std::uint32_t state = 0;       // kMemFree, kMemReserve or kMemCommit
+  std::uint32_t protection = 0;  // Protect: a kPage* value, maybe with kPageGuard
 };
 // VirtualQuery: true on success.
 bool QueryRegion(std::uintptr_t address, RegionInfo* info);
