@@ -12,6 +12,9 @@
 #include "scaleform/gfx_record.h"
 #include "scaleform/movie.h"
 #include "scaleform/value_accounts.h"
+#include "translator/game_settings.h"
+#include "translator/resource_stream.h"
+#include "translator/translator.h"
 #include "ui/ui_state.h"
 
 namespace sim {
@@ -81,6 +84,9 @@ void StartGameWorld(const GameGlobals& globals) {
   ResetPlayer();
   PublishPlayer();
   ResetEventChecks();
+  ResetResourceStreams();
+  ResetGameSettings();
+  ResetTranslator();
 }
 
 void PublishPlayer() {

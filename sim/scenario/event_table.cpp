@@ -24,6 +24,14 @@ void WorldEvent(ScenarioContext&, const Json&);
 void LookAt(ScenarioContext&, const Json&);
 void LookAway(ScenarioContext&, const Json&);
 void WorldSelfCheck(ScenarioContext&, const Json&);
+void MessageEvent(ScenarioContext&, const Json&);
+void GameDataReady(ScenarioContext&, const Json&);
+void GameSettingEvent(ScenarioContext&, const Json&);
+void DataFileEvent(ScenarioContext&, const Json&);
+void TranslateEvent(ScenarioContext&, const Json&);
+void TranslatorEvent(ScenarioContext&, const Json&);
+void ShowTranslations(ScenarioContext&, const Json&);
+void RefuseAllocation(ScenarioContext&, const Json&);
 
 namespace {
 struct EventEntry {
@@ -59,6 +67,14 @@ constexpr EventEntry kEvents[] = {
     {"ui", &UiEvent},
     {"edit-settings", &EditSettings},
     {"scaleform-self-check", &ScaleformSelfCheck},
+    {"message", &MessageEvent},
+    {"game-data-ready", &GameDataReady},
+    {"game-setting", &GameSettingEvent},
+    {"data-file", &DataFileEvent},
+    {"translate", &TranslateEvent},
+    {"translator", &TranslatorEvent},
+    {"show-translations", &ShowTranslations},
+    {"refuse-allocation", &RefuseAllocation},
 };
 }  // namespace
 

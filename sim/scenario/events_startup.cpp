@@ -39,6 +39,8 @@ void StartGame(ScenarioContext& context, const Json& event) {
   if (event.contains("editor")) config.editor = event["editor"].get<bool>();
   if (event.contains("scaleform")) config.scaleformInterface = event["scaleform"].get<bool>();
   if (event.contains("messaging")) config.messagingInterface = event["messaging"].get<bool>();
+  if (event.contains("listenerRefused"))
+    config.listenerAccepted = !event["listenerRefused"].get<bool>();
 
   HostConfig host = context.hostDefaults;
   if (event.contains("documents")) host.documents = ReadDocumentsMode(event["documents"]);
@@ -60,6 +62,7 @@ void StartGame(ScenarioContext& context, const Json& event) {
   if (config.editor) record["editor"] = true;
   if (!config.scaleformInterface) record["scaleform"] = false;
   if (!config.messagingInterface) record["messaging"] = false;
+  if (!config.listenerAccepted) record["listenerRefused"] = true;
   if (event.contains("documents")) record["documents"] = event["documents"];
   bool crowded = event.value("noFreeSpaceBelowImage", false);
   if (crowded) record["noFreeSpaceBelowImage"] = true;
