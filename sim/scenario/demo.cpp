@@ -4,8 +4,9 @@ namespace sim {
 
 // A player's short session: the first start finds the game's functions by
 // signature and remembers them, the HUD loads the widget, the crosshair rests
-// on a junk item and moves away, the widget asks for its settings; the second
-// start reads every address back from the cache file.
+// on a junk item and moves away, the widget asks for its settings, the game's
+// data is ready and the plugin's translations load; the second start reads
+// every address back from the cache file.
 Json DemoScenario() {
   return Json::parse(R"({
     "description": "The built-in demo session.",
@@ -27,6 +28,10 @@ Json DemoScenario() {
       {"do": "look-at", "ref": "toaster"},
       {"do": "note", "text": "the crosshair moves away"},
       {"do": "look-away"},
+      {"do": "note", "text": "F4SE says the game's data is ready, before and after it loads: the plugin reads its English translations into the game's translator, so the rows of the toaster's card read as the player sees them"},
+      {"do": "data-file", "path": "Interface/Translations/Lanternwick_en.txt", "shipped": true},
+      {"do": "game-data-ready"},
+      {"do": "translate", "keys": ["$val", "$wt", "$CARRYWEIGHT", "$VALUE/WEIGHT"]},
       {"do": "note", "text": "second start: every address comes from the cache file, no scan"},
       {"do": "start", "codeUnreadable": true},
       {"do": "show-cache"}

@@ -20,6 +20,11 @@ namespace {
 
 constexpr std::uint32_t kGameDataReady = 10;
 
+// dist/Interface/Translations/Lanternwick_en.txt as this simulator was built.
+constexpr unsigned char kShippedTranslation[] = {
+#include "shipped_translation.inc"
+};
+
 void OnlyMembers(const Json& event, std::initializer_list<const char*> allowed) {
   for (const auto& [name, value] : event.items()) {
     if (name == "do") continue;
@@ -89,17 +94,20 @@ void GameSettingEvent(ScenarioContext&, const Json& event) {
 }
 
 void DataFileEvent(ScenarioContext& context, const Json& event) {
-  OnlyMembers(event, {"path", "hex", "text", "lines", "eol", "encoding", "from", "unreadable"});
+  OnlyMembers(event,
+              {"path", "hex", "text", "lines", "eol", "encoding", "from", "shipped", "unreadable"});
   if (!event.contains("path")) throw std::runtime_error("\"data-file\" needs a \"path\"");
   std::string path = event["path"].get<std::string>();
   int sources = event.contains("hex") + event.contains("text") + event.contains("lines") +
-                event.contains("from");
+                event.contains("from") + event.contains("shipped");
   if (sources != 1)
     throw std::runtime_error(
-        "\"data-file\" needs exactly one of \"hex\", \"text\", \"lines\", "
-        "\"from\"");
+        "\"data-file\" needs one of \"hex\", \"text\", \"lines\", \"from\", \"shipped\"");
   std::string bytes;
-  if (event.contains("hex")) {
+  if (event.contains("shipped")) {
+    if (!event["shipped"].get<bool>()) throw std::runtime_error("\"shipped\" can only be true");
+    bytes.assign(reinterpret_cast<const char*>(kShippedTranslation), sizeof kShippedTranslation);
+  } else if (event.contains("hex")) {
     bytes = BytesOfHex(event["hex"].get<std::string>());
   } else if (event.contains("from")) {
     std::string from = JoinPath(context.scenarioFolder, event["from"].get<std::string>());
