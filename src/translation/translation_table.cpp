@@ -53,7 +53,8 @@ void Place(TranslationTable* table, const void* key, const void* translation) no
 }  // namespace
 
 int InsertTranslation(TranslationTable* table, const void* key, const void* translation) noexcept {
-  if (!table->entries) return kNoRoom;
+  // A capacity of 0 with an array would mask every hash to the whole range.
+  if (!table->entries || table->capacity == 0) return kNoRoom;
   TranslationEntry* home = &table->entries[HomeIndex(table, key)];
   if (!IsFree(*home)) {
     for (TranslationEntry* entry = home; entry != table->endOfChain; entry = entry->next)
