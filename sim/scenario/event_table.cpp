@@ -32,6 +32,7 @@ void TranslateEvent(ScenarioContext&, const Json&);
 void TranslatorEvent(ScenarioContext&, const Json&);
 void ShowTranslations(ScenarioContext&, const Json&);
 void RefuseAllocation(ScenarioContext&, const Json&);
+void TranslatorSelfCheck(ScenarioContext&, const Json&);
 
 namespace {
 struct EventEntry {
@@ -75,6 +76,7 @@ constexpr EventEntry kEvents[] = {
     {"translator", &TranslatorEvent},
     {"show-translations", &ShowTranslations},
     {"refuse-allocation", &RefuseAllocation},
+    {"translator-self-check", &TranslatorSelfCheck},
 };
 }  // namespace
 

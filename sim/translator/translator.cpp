@@ -215,6 +215,8 @@ std::uint32_t TranslatorHash(const void* key) {
   return Crc32Of64(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)), 0);
 }
 
+void** ScaleformManagerVariable() { return State().managerVariable; }
+
 void ResetTranslator() {
   TranslatorState& state = State();
   state = TranslatorState{};

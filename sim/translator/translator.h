@@ -31,6 +31,9 @@ Json TranslationsRecord();
 // After every event: the table's shape, and what the game now owns.
 void CheckTranslatorAfterEvent();
 
+// g_scaleformManager as this start has it.
+void** ScaleformManagerVariable();
+
 // The game's CRC of a pooled string's entry address, as the table hashes keys.
 std::uint32_t TranslatorHash(const void* key);
 

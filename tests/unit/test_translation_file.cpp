@@ -273,13 +273,13 @@ TEST_F(TranslationFileTest, RefusedGrowthStopsThisFileAndKeepsTheTable) {
   ExpectBalanced();
 }
 
-// The "$..." literals of the sources that emit translation keys. The widget
-// movie's sources join the list once they exist.
+// The "$..." literals of the sources that emit translation keys: the item
+// card code, and the widget movie's sources once they exist.
 std::set<std::string> KeysInSources() {
   namespace fs = std::filesystem;
   const std::pair<const char*, std::vector<std::string>> folders[] = {
       {"src/itemcard", {".cpp", ".h"}},
-      {"widget/src", {".hx", ".as"}},
+      {"widget", {".hx", ".as"}},
   };
   std::set<std::string> keys;
   const std::regex literal("\"(\\$[^\"\\\\]+)\"");
@@ -287,6 +287,7 @@ std::set<std::string> KeysInSources() {
     fs::path root = fs::path(LW_SOURCE_DIR) / folder;
     if (!fs::exists(root)) continue;
     for (const auto& file : fs::recursive_directory_iterator(root)) {
+      if (file.path().string().find("node_modules") != std::string::npos) continue;
       std::string extension = file.path().extension().string();
       if (std::find(extensions.begin(), extensions.end(), extension) == extensions.end()) continue;
       std::ifstream in(file.path());
