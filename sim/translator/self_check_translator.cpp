@@ -154,12 +154,15 @@ void CheckTranslator(Check& check) {
   check.Expect(Heap().PluginHeld().empty(), "and so is its array");
   check.Expect(TranslateRecord("$val").value("text", "") == "Value", "the lookup finds it");
   check.Expect(TranslateRecord("$wt").value("found", true) == false, "and no other key");
+}
 
-  // A string the plugin never made, stored in the table.
+void CheckTranslatorForeign(Check& check) {
+  Table table = PluginTable(check);
+  // A string the plugin made no reference for (it gave its one back).
   void* foreign = nullptr;
-  ctorW(&foreign, u"$foreign");
-  FakeAs<Release>("BSFixedString::Release")(&foreign);
-  foreign = const_cast<void*>(Strings().FindWide(u"$foreign"));
+  FakeAs<CtorW>("BSFixedString::ctor_w")(&foreign, u"$foreign");
+  void* given = foreign;
+  FakeAs<Release>("BSFixedString::Release")(&given);
   StoreAtHome(table, foreign, nullptr);
   check.ExpectFault("without a reference the plugin made", [&] { CheckTranslatorAfterEvent(); });
 }
@@ -208,6 +211,7 @@ void TranslatorSelfCheck(ScenarioContext& context, const Json&) {
       {"resource-stream", &CheckStream},
       {"wide-strings", &CheckWideStrings},
       {"translator", &CheckTranslator},
+      {"translator-foreign", &CheckTranslatorForeign},
       {"translator-shape", &CheckTranslatorShape},
       {"translator-chains", &CheckTranslatorChains},
       {"translator-arrays", &CheckTranslatorArrays},
