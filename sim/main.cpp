@@ -217,6 +217,10 @@ int main(int argc, char** argv) {
 
   if (!options.transcript.empty()) options.transcript = sim::AbsolutePath(options.transcript);
   sim::ScenarioContext context;
+  if (!options.scenario.empty()) {
+    std::size_t slash = options.scenario.find_last_of("/\\");
+    if (slash != std::string::npos) context.scenarioFolder = options.scenario.substr(0, slash);
+  }
   context.pluginPath =
       options.plugin.empty() ? sim::DefaultPluginPath() : sim::AbsolutePath(options.plugin);
 

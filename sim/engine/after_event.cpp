@@ -6,6 +6,8 @@
 #include "engine/report.h"
 #include "engine/string_pool.h"
 #include "scaleform/value_accounts.h"
+#include "translator/resource_stream.h"
+#include "translator/translator.h"
 #include "world/world_api.h"
 
 namespace sim {
@@ -45,6 +47,9 @@ void CheckAfterEvent(ScenarioContext&) {
   CheckState& state = State();
 
   CheckWorldAfterEvent();
+  CheckStreamsAfterEvent();
+  // Before the strings' account: what the translator's table keeps is the game's.
+  CheckTranslatorAfterEvent();
 
   std::vector<std::string> values = Values().TakePluginHeld();
   if (!values.empty())

@@ -13,6 +13,9 @@
 #include "scaleform/gfx_record.h"
 #include "scaleform/movie.h"
 #include "scaleform/value_accounts.h"
+#include "translator/game_settings.h"
+#include "translator/resource_stream.h"
+#include "translator/translator.h"
 #include "ui/ui_state.h"
 
 namespace sim {
@@ -83,6 +86,9 @@ void StartGameWorld(const GameGlobals& globals) {
   PublishPlayer();
   ResetEventChecks();
   ResetModules();
+  ResetResourceStreams();
+  ResetGameSettings();
+  ResetTranslator();
 }
 
 void PublishPlayer() {

@@ -44,6 +44,7 @@ void* GameHeap::Allocate(std::size_t size, std::size_t alignment, bool aligned,
   if (!block) return nullptr;
   std::memset(block, 0xCD, bytes);  // never hand out zeroes the caller did not write
   Block record;
+  record.size = size;
   record.alignment = alignment;
   record.aligned = aligned;
   record.what = what;
@@ -63,9 +64,33 @@ void* GameHeap::PluginAllocate(const void* heap, std::uint64_t size, std::uint32
                 ", not a power of two");
     return nullptr;
   }
-  return Allocate(static_cast<std::size_t>(size), alignment, aligned,
-                  std::to_string(size) + " bytes from Heap::Allocate");
+  std::string what = std::to_string(size) + " bytes from Heap::Allocate";
+  if (refuseIn_ == 0) {
+    refuseIn_ = -1;
+    AddRecord(Json{{"heap-refused", what}});
+    return nullptr;
+  }
+  if (refuseIn_ > 0) --refuseIn_;
+  return Allocate(static_cast<std::size_t>(size), alignment, aligned, what);
 }
+
+void* GameHeap::AllocateForGame(std::size_t size, const std::string& what) {
+  void* block = AllocateForPlugin(size, what);
+  blocks_[block].gameOwned = true;
+  return block;
+}
+
+void GameHeap::GameTakes(const void* block) {
+  auto it = blocks_.find(block);
+  if (it != blocks_.end()) it->second.gameOwned = true;
+}
+
+const GameHeap::Block* GameHeap::Find(const void* block) const {
+  auto it = blocks_.find(block);
+  return it == blocks_.end() ? nullptr : &it->second;
+}
+
+void GameHeap::RefuseAfter(std::size_t allowed) { refuseIn_ = static_cast<long long>(allowed); }
 
 void GameHeap::PluginFree(const void* heap, void* block, bool aligned) {
   if (!CheckHeap(heap, "Heap::Free")) return;
@@ -94,7 +119,7 @@ void* GameHeap::AllocateForPlugin(std::size_t size, const std::string& what) {
 std::vector<std::pair<const void*, GameHeap::Block>> GameHeap::PluginHeld() const {
   std::vector<std::pair<const void*, Block>> held;
   for (const auto& [address, block] : blocks_)
-    if (!block.leakReported) held.emplace_back(address, block);
+    if (!block.leakReported && !block.gameOwned) held.emplace_back(address, block);
   return held;
 }
 
@@ -107,6 +132,7 @@ void GameHeap::Reset() {
     ::operator delete(const_cast<void*>(address), std::align_val_t(block.alignment));
   blocks_.clear();
   heapObject_ = nullptr;
+  refuseIn_ = -1;
 }
 
 void* SIM_GAMECALL FakeHeapAllocate(void* heap, std::uint64_t size, std::uint32_t alignment,

@@ -19,6 +19,8 @@ class GameHeap {
     std::size_t alignment = 0;
     bool aligned = false;  // the flag it was allocated with; Free must repeat it
     bool leakReported = false;
+    bool gameOwned = false;  // the game's own, or taken over by a game object
+    std::size_t size = 0;
     std::string what;
   };
 
@@ -31,6 +33,15 @@ class GameHeap {
   // A block a game function hands the plugin to free (a text it returns).
   void* AllocateForPlugin(std::size_t size, const std::string& what);
 
+  // A block of the game's own (a table's array), which the plugin may free.
+  void* AllocateForGame(std::size_t size, const std::string& what);
+  // A game object keeps a block the plugin allocated (a grown table).
+  void GameTakes(const void* block);
+  // The live block starting at `block`, or null.
+  const Block* Find(const void* block) const;
+  // The next `allowed` allocations succeed, the one after is refused (once).
+  void RefuseAfter(std::size_t allowed);
+
   std::vector<std::pair<const void*, Block>> PluginHeld() const;
   void ForgivePlugin();
   std::size_t LiveBlocks() const { return blocks_.size(); }
@@ -41,6 +52,7 @@ class GameHeap {
   bool CheckHeap(const void* heap, const char* where) const;
 
   const void* heapObject_ = nullptr;
+  long long refuseIn_ = -1;  // allocations until the refused one; -1: none
   std::map<const void*, Block> blocks_;
 };
 

@@ -26,8 +26,16 @@ class StringPool {
   // What BSFixedString::ctor and BSFixedString::Release do for the plugin.
   void PluginMake(void** string, const char* text);
   void PluginRelease(void** string);
-  // A plugin reference that a game object takes over (a table that keeps it).
-  void GameAdopts(const void* entry);
+  // BSFixedString::ctor_w: the pool's wide entries, apart from the narrow ones
+  // (equal wide texts share one entry). BSFixedString::Release takes both.
+  void PluginMakeWide(void** string, const char16_t* text);
+  // The wide entry of the text, or null; takes no reference.
+  const void* FindWide(const std::u16string& text) const;
+  // A plugin reference that a game object takes over (a table that keeps it);
+  // false when the plugin holds none.
+  bool GameAdopts(const void* entry);
+  // The game object gives its reference back.
+  void GameDrops(const void* entry) { GameRelease(entry); }
 
   bool Known(const void* entry) const { return entries_.count(entry) != 0; }
   std::string TextOf(const void* entry) const;
@@ -45,12 +53,14 @@ class StringPool {
   Entry* EntryFor(const std::string& text);
 
   std::map<std::string, Entry*> byText_;
+  std::map<std::u16string, Entry*> byWide_;
   std::map<const void*, std::unique_ptr<Entry>> entries_;
 };
 
 StringPool& Strings();
 
 void* SIM_GAMECALL FakeBSFixedStringCtor(void** string, const char* text) noexcept;
+void* SIM_GAMECALL FakeBSFixedStringCtorW(void** string, const char16_t* text) noexcept;
 void SIM_GAMECALL FakeBSFixedStringRelease(void** string) noexcept;
 
 }  // namespace sim

@@ -20,9 +20,14 @@ bool SIM_GAMECALL RegisterScaleform(const char* name, ScaleformCallback callback
 bool SIM_GAMECALL RegisterListener(std::uint32_t handle, const char* sender,
                                    MessageListener listener) {
   DrainOutput();
+  Json record{{"registered", "listener"}, {"handle", handle}, {"sender", sender ? sender : ""}};
+  if (!TheLoader().Config().listenerAccepted) {
+    record["refused"] = true;
+    CurrentTranscript().Add(record);
+    return false;
+  }
   TheLoader().Registered().listeners.emplace_back(sender ? sender : "", listener);
-  CurrentTranscript().Add(
-      Json{{"registered", "listener"}, {"handle", handle}, {"sender", sender ? sender : ""}});
+  CurrentTranscript().Add(record);
   return true;
 }
 

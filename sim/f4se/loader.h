@@ -16,6 +16,7 @@ struct StartConfig {
   bool editor = false;
   bool scaleformInterface = true;
   bool messagingInterface = true;
+  bool listenerAccepted = true;  // what RegisterListener answers
 };
 
 struct Registrations {
@@ -44,5 +45,10 @@ class Loader {
 };
 
 Loader& TheLoader();
+
+// F4SE sends a message to every listener registered for the sender (or for
+// every sender), recording {"message": type} before each delivery.
+void DeliverMessage(const std::string& sender, std::uint32_t type, std::uint32_t dataLen,
+                    void* data);
 
 }  // namespace sim

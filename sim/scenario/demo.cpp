@@ -6,8 +6,9 @@ namespace sim {
 // A player's short session: the first start finds the game's functions by
 // signature and remembers them, the HUD loads the widget, the widget asks for
 // its settings, the crosshair rests on an item of each kind group and moves
-// away, the player binds the quick-use hotkey in MCM's menu; the second start
-// reads every address back from the cache file.
+// away, the player binds the quick-use hotkey in MCM's menu, the game's data
+// is ready and the plugin's translations load; the second start reads every
+// address back from the cache file.
 Json DemoScenario() {
   return Json::parse(R"({
     "description": "The built-in demo session.",
@@ -62,6 +63,10 @@ Json DemoScenario() {
       {"do": "mcm-hotkey", "keycode": 48},
       {"do": "show-file", "path": "Data/MCM/Settings/Lanternwick.ini"},
       {"do": "note", "text": "QUICK USE GOES HERE: in a container's quick container, a press of key 48 uses the selected item with the hotkey just bound; the quick-container events come with the quick-use work"},
+      {"do": "note", "text": "F4SE says the game's data is ready, before and after it loads: the plugin reads its English translations into the game's translator, so the rows of the toaster's card read as the player sees them"},
+      {"do": "data-file", "path": "Interface/Translations/Lanternwick_en.txt", "shipped": true},
+      {"do": "game-data-ready"},
+      {"do": "translate", "keys": ["$val", "$wt", "$CARRYWEIGHT", "$VALUE/WEIGHT"]},
       {"do": "note", "text": "second start: every address comes from the cache file, no scan"},
       {"do": "show-cache"},
       {"do": "start", "codeUnreadable": true},

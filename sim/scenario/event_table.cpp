@@ -29,6 +29,15 @@ void McmChange(ScenarioContext&, const Json&);
 void McmMenu(ScenarioContext&, const Json&);
 void McmCall(ScenarioContext&, const Json&);
 void McmHotkey(ScenarioContext&, const Json&);
+void MessageEvent(ScenarioContext&, const Json&);
+void GameDataReady(ScenarioContext&, const Json&);
+void GameSettingEvent(ScenarioContext&, const Json&);
+void DataFileEvent(ScenarioContext&, const Json&);
+void TranslateEvent(ScenarioContext&, const Json&);
+void TranslatorEvent(ScenarioContext&, const Json&);
+void ShowTranslations(ScenarioContext&, const Json&);
+void RefuseAllocation(ScenarioContext&, const Json&);
+void TranslatorSelfCheck(ScenarioContext&, const Json&);
 
 // Each row: {"name", &Handler, {members it may have}, {members it must have}}.
 // The runner refuses any other member before the scenario runs. A row without
@@ -39,7 +48,7 @@ const std::vector<EventEntry>& EventTable() {
       {"start",
        &StartGame,
        {"runtimeVersion", "editor", "scaleform", "messaging", "documents", "counter", "missing",
-        "codeUnreadable", "noFreeSpaceBelowImage"}},
+        "codeUnreadable", "noFreeSpaceBelowImage", "listenerRefused"}},
       {"quit", &QuitGame, {}},
       {"block-log", &BlockLog, {"as"}, {"files"}},
       {"unblock-logs", &UnblockLogs, {}},
@@ -78,6 +87,18 @@ const std::vector<EventEntry>& EventTable() {
       {"mcm-menu", &McmMenu, {"menu", "others", "readOnly"}},
       {"mcm-call", &McmCall, {"args", "owner"}, {"function"}},
       {"mcm-hotkey", &McmHotkey, {"modifiers", "mod", "id"}, {"keycode"}},
+      {"message", &MessageEvent, {"repeat", "sender"}, {"type"}},
+      {"game-data-ready", &GameDataReady, {}},
+      {"game-setting", &GameSettingEvent, {"collection", "name", "value", "node", "exists"}},
+      {"data-file",
+       &DataFileEvent,
+       {"hex", "text", "lines", "eol", "encoding", "from", "shipped", "unreadable"},
+       {"path"}},
+      {"translate", &TranslateEvent, {"key", "keys"}},
+      {"translator", &TranslatorEvent, {"manager", "translator", "capacity"}},
+      {"show-translations", &ShowTranslations, {}},
+      {"refuse-allocation", &RefuseAllocation, {"after"}},
+      {"translator-self-check", &TranslatorSelfCheck, {}},
   };
   return kEvents;
 }

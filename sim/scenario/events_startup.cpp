@@ -42,6 +42,7 @@ void StartGame(ScenarioContext& context, const Json& event) {
   config.editor = ReadFlag(event, "editor", config.editor);
   config.scaleformInterface = ReadFlag(event, "scaleform", config.scaleformInterface);
   config.messagingInterface = ReadFlag(event, "messaging", config.messagingInterface);
+  config.listenerAccepted = !ReadFlag(event, "listenerRefused", !config.listenerAccepted);
 
   HostConfig host = context.hostDefaults;
   if (event.contains("documents")) {
@@ -69,6 +70,7 @@ void StartGame(ScenarioContext& context, const Json& event) {
   if (config.editor) record["editor"] = true;
   if (!config.scaleformInterface) record["scaleform"] = false;
   if (!config.messagingInterface) record["messaging"] = false;
+  if (!config.listenerAccepted) record["listenerRefused"] = true;
   if (event.contains("documents")) record["documents"] = event["documents"];
   bool crowded = ReadFlag(event, "noFreeSpaceBelowImage", false);
   if (crowded) record["noFreeSpaceBelowImage"] = true;

@@ -25,6 +25,7 @@ std::unique_ptr<FileBlocker> HoldOpenForWriting(const std::string& path);
 struct ScenarioContext {
   std::string pluginPath;
   std::string gameDir;
+  std::string scenarioFolder;  // where the scenario file lies; empty for the demo
   GameImage image;
   StartConfig startDefaults;
   HostConfig hostDefaults;

@@ -13,6 +13,7 @@
 #include "patch/install_hooks.h"
 #include "platform/platform.h"
 #include "plugin/identity.h"
+#include "translation/messaging_listener.h"
 #include "widget/scaleform_callback.h"
 
 namespace lw::plugin {
@@ -144,6 +145,12 @@ bool Load() {
   }
   if (game::Host().scaleform) {
     game::Host().scaleform->Register(kPluginName, &widget::ScaleformCallback);
+  }
+  if (game::F4SEMessagingInterface* messaging = game::Host().messaging) {
+    // Without the listener there are no translations; everything else works.
+    if (!messaging->RegisterListener(game::Host().pluginHandle, "F4SE",
+                                     &translation::MessagingListener))
+      LogMessage("couldn't register the messaging listener, translations will not be loaded");
   }
   return true;
 }

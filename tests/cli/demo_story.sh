@@ -25,10 +25,14 @@ for line in \
   ': weapon (type 43)' ': ammunition (type 44)' ': armor (type 29)' ': aid item (type 48)' \
   ': book (type 30)' \
   'the plugin answers with 15 settings:' \
-  '      fCrosshairItemCardScale        = 0.7' \
-  'That was 2 game starts, 6 item cards, 1 settings object and 5 log lines; every check of the simulator held.'; do
+  '      fCrosshairItemCardScale        = 0.7'; do
   grep -qF -- "$line" <<<"$story" || fail "the story lacks: $line"
 done
+# The closing line counts what the transcript holds (its log lines: those of
+# Lanternwick.log, each told once).
+logs=$(grep -c '^{"log":"Lanternwick.log",' "$work/demo.jsonl")
+closing="That was 2 game starts, 6 item cards, 1 settings object and $logs log lines; every check of the simulator held."
+grep -qxF -- "$closing" <<<"$story" || fail "the story lacks its closing line: $closing"
 if grep -q '^{"' <<<"$story"; then fail "the story holds JSON records"; fi
 # Each log line once, though the plugin writes it to the log and to its output.
 [ "$(grep -c 'Lanternwick: 01010000' <<<"$story")" -eq 2 ] || fail "a log line told twice"

@@ -2,12 +2,20 @@ package lanternwick;
 
 // The widget's own labels, as translation keys of Lanternwick_<language>.txt.
 class Labels {
-	// Damage type identifiers as the game's damage collectors report them.
-	static final damageNames = ["PHYSICAL", "ENERGY", "RADIATION", "POISON", "FIRE", "CRYO"];
+	// By damage type id as the game's damage collectors report them; every key
+	// is written out so the translation check finds it in the source.
+	static final damageKeys = [
+		"$LW_DMG_PHYSICAL", "$LW_DMG_ENERGY", "$LW_DMG_RADIATION", "$LW_DMG_POISON", "$LW_DMG_FIRE", "$LW_DMG_CRYO"
+	];
+	static final resistanceKeys = [
+		"$LW_RES_PHYSICAL", "$LW_RES_ENERGY", "$LW_RES_RADIATION", "$LW_RES_POISON", "$LW_RES_FIRE", "$LW_RES_CRYO"
+	];
 
 	public static function damage(type:Int, armor:Bool):String {
-		var name = type >= 0 && type < damageNames.length ? damageNames[type] : "OTHER";
-		return (armor ? "$LW_RES_" : "$LW_DMG_") + name;
+		var keys = armor ? resistanceKeys : damageKeys;
+		if (type >= 0 && type < keys.length)
+			return keys[type];
+		return armor ? "$LW_RES_OTHER" : "$LW_DMG_OTHER";
 	}
 
 	public static function heading(type:Int):String {

@@ -1,0 +1,145 @@
+// Scenario events of the translations: F4SE's messages, the game's settings,
+// files in the game's data, the translator and the game heap's refusals.
+#include <cctype>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "engine/game_heap.h"
+#include "f4se/loader.h"
+#include "machine/files.h"
+#include "scenario/scenario.h"
+#include "transcript/capture.h"
+#include "translator/game_settings.h"
+#include "translator/resource_stream.h"
+#include "translator/translator.h"
+#include "translator/utf16.h"
+
+namespace sim {
+namespace {
+
+constexpr std::uint32_t kGameDataReady = 10;
+
+// dist/Interface/Translations/Lanternwick_en.txt as this simulator was built.
+constexpr unsigned char kShippedTranslation[] = {
+#include "shipped_translation.inc"
+};
+
+std::string BytesOfHex(const std::string& hex) {
+  std::string bytes;
+  int pending = -1;
+  for (char c : hex) {
+    if (c == ' ' || c == '\n' || c == '\t') continue;
+    int digit = std::isxdigit(static_cast<unsigned char>(c))
+                    ? std::stoi(std::string(1, c), nullptr, 16)
+                    : -1;
+    if (digit < 0) throw std::runtime_error("\"hex\" holds a character that is no hex digit");
+    if (pending < 0) {
+      pending = digit;
+    } else {
+      bytes += static_cast<char>(pending * 16 + digit);
+      pending = -1;
+    }
+  }
+  if (pending >= 0) throw std::runtime_error("\"hex\" holds an odd number of digits");
+  return bytes;
+}
+
+std::string Encoded(const std::string& text, const std::string& encoding) {
+  if (encoding == "utf8") return text;
+  if (encoding == "utf8-bom") return "\xEF\xBB\xBF" + text;
+  if (encoding != "ucs2le-bom" && encoding != "ucs2le")
+    throw std::runtime_error("unknown \"encoding\" \"" + encoding +
+                             "\" (ucs2le-bom, ucs2le, utf8, utf8-bom)");
+  std::string bytes = encoding == "ucs2le-bom" ? std::string("\xFF\xFE") : std::string();
+  for (char16_t unit : Utf16Of(text)) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+void MessageEvent(ScenarioContext&, const Json& event) {
+  if (!event.contains("type")) throw std::runtime_error("\"message\" needs a \"type\"");
+  auto type = static_cast<std::uint32_t>(ReadNumber(event["type"]));
+  std::uint64_t repeat = event.contains("repeat") ? ReadNumber(event["repeat"]) : 1;
+  std::string sender = event.value("sender", std::string("F4SE"));
+  for (std::uint64_t i = 0; i < repeat; ++i) DeliverMessage(sender, type, 0, nullptr);
+}
+
+// F4SE sends it before the game's data loads and again after, with a bool
+// saying which.
+void GameDataReady(ScenarioContext&, const Json&) {
+  for (std::uintptr_t ready = 0; ready <= 1; ++ready)
+    DeliverMessage("F4SE", kGameDataReady, 1, reinterpret_cast<void*>(ready));
+}
+
+void GameSettingEvent(ScenarioContext&, const Json& event) {
+  CurrentTranscript().Add(SetGameSetting(event));
+}
+
+void DataFileEvent(ScenarioContext& context, const Json& event) {
+  if (!event.contains("path")) throw std::runtime_error("\"data-file\" needs a \"path\"");
+  std::string path = event["path"].get<std::string>();
+  int sources = event.contains("hex") + event.contains("text") + event.contains("lines") +
+                event.contains("from") + event.contains("shipped");
+  if (sources != 1)
+    throw std::runtime_error(
+        "\"data-file\" needs one of \"hex\", \"text\", \"lines\", \"from\", \"shipped\"");
+  std::string bytes;
+  if (event.contains("shipped")) {
+    if (!event["shipped"].get<bool>()) throw std::runtime_error("\"shipped\" can only be true");
+    bytes.assign(reinterpret_cast<const char*>(kShippedTranslation), sizeof kShippedTranslation);
+  } else if (event.contains("hex")) {
+    bytes = BytesOfHex(event["hex"].get<std::string>());
+  } else if (event.contains("from")) {
+    std::string from = JoinPath(context.scenarioFolder, event["from"].get<std::string>());
+    auto read = ReadFile(from);
+    if (!read) throw std::runtime_error("cannot read " + from);
+    bytes = *read;
+  } else {
+    std::string text;
+    if (event.contains("text")) {
+      text = event["text"].get<std::string>();
+    } else {
+      std::string eol = event.value("eol", std::string("\r\n"));
+      for (const Json& line : event["lines"]) text += line.get<std::string>() + eol;
+    }
+    bytes = Encoded(text, event.value("encoding", std::string("ucs2le-bom")));
+  }
+  std::string file = JoinPath("Data", path);
+  if (!WriteFile(file, bytes)) throw std::runtime_error("cannot write " + file);
+  Json record{{"data-file", path}, {"bytes", bytes.size()}};
+  if (event.value("unreadable", false)) {
+    MarkDataFileUnreadable(path);
+    record["unreadable"] = true;
+  }
+  CurrentTranscript().Add(record);
+}
+
+void TranslateEvent(ScenarioContext&, const Json& event) {
+  if (event.contains("key")) CurrentTranscript().Add(TranslateRecord(event["key"]));
+  if (event.contains("keys"))
+    for (const Json& key : event["keys"]) CurrentTranscript().Add(TranslateRecord(key));
+}
+
+void TranslatorEvent(ScenarioContext&, const Json& event) {
+  ConfigureTranslator(event);
+  Json echo = event;
+  echo.erase("do");
+  CurrentTranscript().Add(Json{{"translator", echo}});
+}
+
+void ShowTranslations(ScenarioContext&, const Json&) {
+  CurrentTranscript().Add(TranslationsRecord());
+}
+
+void RefuseAllocation(ScenarioContext&, const Json& event) {
+  std::uint64_t after = event.contains("after") ? ReadNumber(event["after"]) : 0;
+  Heap().RefuseAfter(static_cast<std::size_t>(after));
+  CurrentTranscript().Add(Json{{"refuse-allocation", {{"after", after}}}});
+}
+
+}  // namespace sim
