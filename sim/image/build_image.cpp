@@ -1,5 +1,7 @@
 #include "image/build_image.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -9,6 +11,7 @@
 #include "engine/game_globals.h"
 #include "game/signatures.h"
 #include "image/image_layout.h"
+#include "image/pattern_bytes.h"
 #include "image/plant.h"
 #include "image/prove.h"
 
@@ -97,7 +100,42 @@ void BuildGameImage(ScenarioContext& context, const Json& startEvent) {
   if (unreadable) {
     if (!SetCodeReadable(image, false))
       throw std::runtime_error("cannot make the game's code unreadable");
+    // A cached address whose pattern begins at it is checked against those
+    // bytes: the pages of those copies stay readable. A scan still meets an
+    // unreadable page long before it could find anything.
+    for (std::size_t i = 0; i < kSignatureRowCount; ++i) {
+      const SignatureRow& row = SignatureRowAt(i);
+      const RowPlacement& placement = pristine.layout.rows[i];
+      if (placement.copy == 0 || !row.pattern || row.offset != 0 || row.displacementOffset != 0)
+        continue;
+      if (!SetCodePagesReadable(image, placement.copy, ParsePattern(row.pattern).size()))
+        throw std::runtime_error("cannot make a function's first bytes readable");
+    }
   }
+}
+
+std::vector<unsigned char> SnapshotGameData(const GameImage& image) {
+  return std::vector<unsigned char>(image.data, image.data + image.dataSize);
+}
+
+std::string GameDifferenceSinceStart(const GameImage& image,
+                                     const std::vector<unsigned char>& dataBefore) {
+  if (!SetCodeReadable(image, true)) throw std::runtime_error("cannot read the game's code");
+  auto where = [&](const unsigned char* at, const char* part) {
+    char text[96];
+    std::snprintf(
+        text, sizeof text, "the game's %s at base+0x%llX", part,
+        static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(at) - image.base));
+    return std::string(text);
+  };
+  const std::vector<unsigned char>& code = ThePristine().code;
+  auto codeEnd = image.area + std::min(code.size(), image.codeSize);
+  auto differs = std::mismatch(image.area, codeEnd, code.begin());
+  if (differs.first != codeEnd) return where(differs.first, "code");
+  auto dataEnd = image.data + std::min(dataBefore.size(), image.dataSize);
+  auto changed = std::mismatch(image.data, dataEnd, dataBefore.begin());
+  if (changed.first != dataEnd) return where(changed.first, "data");
+  return {};
 }
 
 void AfterLoad(ScenarioContext& context) {

@@ -121,4 +121,11 @@ bool SetCodeReadable(const GameImage& image, bool readable) {
   return done;
 }
 
+bool SetCodePagesReadable(const GameImage&, std::uintptr_t begin, std::size_t size) {
+  std::uintptr_t first = begin & ~(kPageSize - 1);
+  std::uintptr_t end = (begin + size + kPageSize - 1) & ~(kPageSize - 1);
+  return mprotect(reinterpret_cast<void*>(first), end - first,
+                  PROT_READ | PROT_WRITE | PROT_EXEC) == 0;
+}
+
 }  // namespace sim

@@ -80,9 +80,17 @@ void StartGame(ScenarioContext& context, const Json& event) {
 
   if (crowded) OccupyBelowImage(context.image.base);
 
+  const std::vector<unsigned char> dataBefore = SnapshotGameData(context.image);
   std::string error;
   if (!TheLoader().Start(context.pluginPath, config, &error))
     throw std::runtime_error("cannot load the plugin: " + error);
+  if (TheLoader().UnloadedRefused()) {
+    std::string changed = GameDifferenceSinceStart(context.image, dataBefore);
+    if (!changed.empty())
+      CurrentTranscript().Fail(changed +
+                               " is not what it was before the load, and the plugin that "
+                               "changed it is unloaded");
+  }
   AfterLoad(context);
 }
 

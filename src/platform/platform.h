@@ -27,9 +27,10 @@ inline constexpr std::size_t kMaxPath = 260;
 std::uintptr_t ImageBase();
 
 struct RegionInfo {
-  std::uintptr_t base = 0;  // BaseAddress
-  std::size_t size = 0;     // RegionSize
-  std::uint32_t state = 0;  // kMemFree, kMemReserve or kMemCommit
+  std::uintptr_t base = 0;       // BaseAddress
+  std::size_t size = 0;          // RegionSize
+  std::uint32_t state = 0;       // kMemFree, kMemReserve or kMemCommit
+  std::uint32_t protection = 0;  // Protect: a kPage* value of committed memory
 };
 // VirtualQuery: true on success.
 bool QueryRegion(std::uintptr_t address, RegionInfo* info);

@@ -123,6 +123,7 @@ bool QueryRegion(std::uintptr_t address, RegionInfo* info) {
       result.base = m.begin;
       result.size = m.end - m.begin;
       result.state = kMemCommit;
+      result.protection = ProtectionFromPerms(m.perms);
       found = true;
       return false;
     }

@@ -17,6 +17,7 @@ bool QueryRegion(std::uintptr_t address, RegionInfo* info) {
   info->base = reinterpret_cast<std::uintptr_t>(mbi.BaseAddress);
   info->size = mbi.RegionSize;
   info->state = mbi.State;
+  info->protection = mbi.Protect;
   return true;
 }
 
