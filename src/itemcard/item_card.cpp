@@ -54,10 +54,9 @@ void AppendWeightRows(CardBuilder& builder, std::uint32_t valueTotal, void* inst
   if (void* player = ep::g_player.Get()) {
     const float carried = ep::PlayerCharacter::GetInventoryWeight(player);
     const float capacity = ep::PlayerCharacter::GetCarryWeight(player);
-    builder.AppendLabelledRow("$CARRYWEIGHT", builder.Format("%d(+%s)/%d",
-                                                             game::TruncateToInt32(carried),
-                                                             weightText,
-                                                             game::TruncateToInt32(capacity)));
+    builder.AppendLabelledRow(
+        "$CARRYWEIGHT", builder.Format("%d(+%s)/%d", game::TruncateToInt32(carried), weightText,
+                                       game::TruncateToInt32(capacity)));
   }
 
   WriteValuePerWeight(builder.ValueBuffer(), kValueBufferSize, valueTotal, weightTotal);
