@@ -138,6 +138,13 @@ std::string GameDifferenceSinceStart(const GameImage& image,
   return {};
 }
 
+void RestoreGameSinceStart(const GameImage& image, const std::vector<unsigned char>& dataBefore) {
+  if (!SetCodeReadable(image, true)) throw std::runtime_error("cannot write the game's code");
+  const std::vector<unsigned char>& code = ThePristine().code;
+  std::memcpy(image.area, code.data(), std::min(code.size(), image.codeSize));
+  std::memcpy(image.data, dataBefore.data(), std::min(dataBefore.size(), image.dataSize));
+}
+
 void AfterLoad(ScenarioContext& context) {
   const GameImage& image = context.image;
   // Also after the plugin's own protection changes: the game's code is

@@ -19,5 +19,8 @@ std::vector<unsigned char> SnapshotGameData(const GameImage& image);
 // readable.
 std::string GameDifferenceSinceStart(const GameImage& image,
                                      const std::vector<unsigned char>& dataBefore);
+// Puts the code and data back as they were before the load, so that a run
+// that found them changed goes on instead of jumping into freed memory.
+void RestoreGameSinceStart(const GameImage& image, const std::vector<unsigned char>& dataBefore);
 
 }  // namespace sim

@@ -86,10 +86,12 @@ void StartGame(ScenarioContext& context, const Json& event) {
     throw std::runtime_error("cannot load the plugin: " + error);
   if (TheLoader().UnloadedRefused()) {
     std::string changed = GameDifferenceSinceStart(context.image, dataBefore);
-    if (!changed.empty())
+    if (!changed.empty()) {
       CurrentTranscript().Fail(changed +
                                " is not what it was before the load, and the plugin that "
                                "changed it is unloaded");
+      RestoreGameSinceStart(context.image, dataBefore);
+    }
   }
   AfterLoad(context);
 }
