@@ -16,6 +16,9 @@ constexpr std::uintptr_t kBaseOfCodeField = 0x2C;
 constexpr std::uintptr_t kSizeOfImageField = 0x50;
 constexpr std::uintptr_t kSizeOfHeadersField = 0x54;
 
+// How far below the image a 32-bit call displacement reaches.
+constexpr std::uintptr_t kCallReach = 0x80000000u;
+
 std::uint32_t ReadU32(std::uintptr_t address) {
   std::uint32_t value;
   std::memcpy(&value, reinterpret_cast<const void*>(address), sizeof value);
@@ -115,8 +118,9 @@ bool FitsRule(std::uintptr_t base, std::uintptr_t address, const CacheRule& rule
     case CachedPlace::kCallTarget:
       if (!bounds.InCode(address, 1)) {
         // Inside the image only its code will do; outside it, a stub that
-        // another module put in the call's way, in memory that runs.
-        if (bounds.Contains(address, 1)) return false;
+        // another module put in the call's way: below the image, within a
+        // call's reach, in memory that runs.
+        if (address >= bounds.begin || bounds.begin - address > kCallReach) return false;
         return ExecutableMemoryAt(address);
       }
       break;

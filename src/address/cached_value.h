@@ -13,7 +13,8 @@ namespace lw::address {
 enum class CachedPlace {
   kCode,        // a function or a code site: the image's code
   kCallTarget,  // the target of a call: the image's code, or another module's
-                // executable stub outside the image (a plugin that hooked the call)
+                // executable stub below the image within the call's reach (a
+                // plugin that hooked the call)
   kData,        // a global or an object: the image outside its code and headers
 };
 
