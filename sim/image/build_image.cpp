@@ -14,6 +14,7 @@
 #include "image/pattern_bytes.h"
 #include "image/plant.h"
 #include "image/prove.h"
+#include "machine/modules.h"
 
 namespace sim {
 namespace {
@@ -37,6 +38,43 @@ struct Pristine {
 Pristine& ThePristine() {
   static Pristine pristine;
   return pristine;
+}
+
+// The code as this start made it, when it differs from the pristine copy.
+std::vector<unsigned char>& StartCode() {
+  static std::vector<unsigned char> code;
+  return code;
+}
+
+// Another plugin hooked these calls before ours loads: each call of the row
+// now leads to a stub below the image that jumps on to the game's function.
+void RouteCallsThroughStubs(const GameImage& image, const Json& startEvent) {
+  StartCode().clear();
+  if (!startEvent.contains("callsThroughStubs")) return;
+  const Json& names = startEvent["callsThroughStubs"];
+  if (!names.is_array())
+    throw std::runtime_error("\"callsThroughStubs\" must be a list of row names");
+  std::size_t index = 0;
+  for (const Json& name : names) {
+    if (!name.is_string())
+      throw std::runtime_error("\"callsThroughStubs\" must be a list of row names");
+    const SignatureRow* row = FindRowByScenarioName(name.get<std::string>());
+    if (!row || row->leads != Leads::kCallTarget)
+      throw std::runtime_error(name.dump() + " is not a call-target row");
+    std::size_t i = 0;
+    while (&SignatureRowAt(i) != row) ++i;
+    const RowPlacement& placement = ThePristine().layout.rows[i];
+    if (placement.copy == 0) throw std::runtime_error(name.dump() + " is left out of this game");
+    std::uintptr_t stub = StubBelowImage(image.base, index++);
+    if (stub == 0) throw std::runtime_error("no room for a stub below the image");
+    const unsigned char jump[6] = {0xFF, 0x25, 0, 0, 0, 0};
+    std::memcpy(reinterpret_cast<void*>(stub), jump, sizeof jump);
+    std::memcpy(reinterpret_cast<void*>(stub + 6), &placement.leadsTo, sizeof placement.leadsTo);
+    std::uintptr_t call = placement.copy + static_cast<std::uintptr_t>(row->offset);
+    auto displacement = static_cast<std::int32_t>(stub - (call + 5));
+    std::memcpy(reinterpret_cast<void*>(call + 1), &displacement, sizeof displacement);
+  }
+  StartCode().assign(image.area, image.area + image.codeSize);
 }
 
 std::vector<bool> ReadMissing(const Json& startEvent) {
@@ -93,6 +131,7 @@ void BuildGameImage(ScenarioContext& context, const Json& startEvent) {
     std::memcpy(image.data, pristine.data.data(), pristine.data.size());
   }
   SetCurrentImageLayout(pristine.layout);
+  RouteCallsThroughStubs(image, startEvent);
   // A new process: the game's services and accounts start afresh, before the
   // plugin loads, so that whatever the load makes is accounted for.
   StartGameWorld(GlobalsFromImage());
@@ -128,7 +167,7 @@ std::string GameDifferenceSinceStart(const GameImage& image,
         static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(at) - image.base));
     return std::string(text);
   };
-  const std::vector<unsigned char>& code = ThePristine().code;
+  const std::vector<unsigned char>& code = StartCode().empty() ? ThePristine().code : StartCode();
   auto codeEnd = image.area + std::min(code.size(), image.codeSize);
   auto differs = std::mismatch(image.area, codeEnd, code.begin());
   if (differs.first != codeEnd) return where(differs.first, "code");
@@ -140,7 +179,7 @@ std::string GameDifferenceSinceStart(const GameImage& image,
 
 void RestoreGameSinceStart(const GameImage& image, const std::vector<unsigned char>& dataBefore) {
   if (!SetCodeReadable(image, true)) throw std::runtime_error("cannot write the game's code");
-  const std::vector<unsigned char>& code = ThePristine().code;
+  const std::vector<unsigned char>& code = StartCode().empty() ? ThePristine().code : StartCode();
   std::memcpy(image.area, code.data(), std::min(code.size(), image.codeSize));
   std::memcpy(image.data, dataBefore.data(), std::min(dataBefore.size(), image.dataSize));
 }
