@@ -13,7 +13,12 @@ namespace {
 // Where Windows maps a game executable. AddressSanitizer keeps that range for
 // its shadow memory, so the sanitizer build moves the image to a free high
 // address with plenty of unmapped room below it for the trampoline.
-#if defined(__SANITIZE_ADDRESS__) || defined(LW_SANITIZE)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LW_SIM_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(LW_SANITIZE) || defined(LW_SIM_UNDER_ASAN)
 constexpr std::uintptr_t kImageBase = 0x500000000000ull;
 #else
 constexpr std::uintptr_t kImageBase = 0x140000000ull;

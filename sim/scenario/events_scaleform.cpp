@@ -59,7 +59,8 @@ std::string PluginOf(const Json& event) {
 
 void OfferMovie(ScenarioContext&, const Json& event) {
   OnlyMembers(event, {"menu", "mainClass", "classNameManaged", "centerGroup", "loaderLoads", "root",
-                      "recordMissingCalls", "open", "registered", "collisions"});
+                      "recordMissingCalls", "open", "registered", "collisions", "classNameString",
+                      "widgetLacks"});
   EnsureGameWorld();
   MovieOptions options;
   options.menu = MenuOf(event);
@@ -70,6 +71,17 @@ void OfferMovie(ScenarioContext&, const Json& event) {
   options.loaderLoads = event.value("loaderLoads", true);
   options.hasRoot = event.value("root", true);
   options.recordMissingCalls = event.value("recordMissingCalls", false);
+  options.classNameString = event.value("classNameString", true);
+  if (event.contains("widgetLacks")) {
+    const Json& lacks = event["widgetLacks"];
+    if (!lacks.is_array())
+      throw std::runtime_error("\"widgetLacks\" must be a list of entry points");
+    for (const Json& name : lacks) {
+      if (!name.is_string())
+        throw std::runtime_error("\"widgetLacks\" must be a list of entry points");
+      options.widgetLacks.push_back(name.get<std::string>());
+    }
+  }
   bool open = event.value("open", true);
   bool registered = event.value("registered", true);
   int collisions = event.value("collisions", 0);

@@ -84,7 +84,10 @@ void ClearSavedEntries() noexcept {
 }  // namespace
 
 HookSiteAddresses ResolveHookSites() {
-  const address::ResolverContext& context = address::ProcessResolverContext();
+  return ResolveHookSitesIn(address::ProcessResolverContext());
+}
+
+HookSiteAddresses ResolveHookSitesIn(const address::ResolverContext& context) {
   // Each site is held apart from those before it: two sites never share an
   // address, so a cached value repeating an earlier one is found again.
   std::array<std::uintptr_t, std::size(kHookSites)> found{};

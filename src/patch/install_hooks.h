@@ -3,6 +3,10 @@
 // then the five hook sites, all resolved before the first is patched.
 #include <cstdint>
 
+namespace lw::address {
+struct ResolverContext;
+}
+
 namespace lw::patch {
 
 class BranchTrampoline;
@@ -30,6 +34,8 @@ void InstallHooks(BranchTrampoline& trampoline);
 // Resolves the five sites in order, each cached value held to what its site
 // must be (and to differ from the sites before it).
 HookSiteAddresses ResolveHookSites();
+// The same against a given context (tests, fuzzing).
+HookSiteAddresses ResolveHookSitesIn(const address::ResolverContext& context);
 
 // Patches the five places. When anything throws, every patch made is undone,
 // the stubs handed back and the saved previous entries cleared, and the
