@@ -102,6 +102,10 @@ std::string ValueToWrite(const GameImage& image, const std::string& key, const J
 }  // namespace
 
 void ShowCache(ScenarioContext& context, const Json&) {
+  if (IsFolder(kCacheFilePath)) {
+    CurrentTranscript().Add(Json{{"cache-file", kCacheFilePath}, {"folder", true}});
+    return;
+  }
   auto text = ReadFile(kCacheFilePath);
   if (!text) {
     CurrentTranscript().Add(Json{{"cache-file", kCacheFilePath}, {"exists", false}});
