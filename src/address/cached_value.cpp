@@ -15,6 +15,9 @@ constexpr std::uintptr_t kSizeOfCodeField = 0x1C;
 constexpr std::uintptr_t kBaseOfCodeField = 0x2C;
 constexpr std::uintptr_t kSizeOfImageField = 0x50;
 constexpr std::uintptr_t kSizeOfHeadersField = 0x54;
+constexpr std::uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
+// Past the DOS stub, within the first page.
+constexpr std::uint32_t kMaxNtHeadersOffset = 0x1000 - 0x100;
 
 // How far below the image a 32-bit call displacement reaches.
 constexpr std::uintptr_t kCallReach = 0x80000000u;
@@ -84,7 +87,12 @@ bool ImageBounds::InCode(std::uintptr_t address, std::size_t size) const {
 ImageBounds BoundsOfImage(std::uintptr_t base) {
   ImageBounds bounds;
   if (base == 0) return bounds;
-  std::uintptr_t nt = base + ReadU32(base + kNtHeadersOffsetField);
+  // The headers are the loader's; still, a base that holds none must not
+  // send the reads below anywhere.
+  const std::uint32_t ntOffset = ReadU32(base + kNtHeadersOffsetField);
+  if (ntOffset < 0x40 || ntOffset > kMaxNtHeadersOffset) return bounds;
+  std::uintptr_t nt = base + ntOffset;
+  if (ReadU32(nt) != kPeSignature) return bounds;
   bounds.begin = base;
   bounds.end = base + ReadU32(nt + kSizeOfImageField);
   bounds.headersEnd = base + ReadU32(nt + kSizeOfHeadersField);
@@ -105,12 +113,11 @@ CacheRule RuleFromNumbers(std::int32_t displacementOffset, std::int32_t instruct
   return rule;
 }
 
-bool FitsRule(std::uintptr_t base, std::uintptr_t address, const CacheRule& rule,
+bool FitsRule(const ImageBounds& bounds, std::uintptr_t address, const CacheRule& rule,
               const char* pattern, std::int32_t offset, std::int32_t displacementOffset) {
   if (address == 0) return false;
   for (std::uintptr_t other : rule.distinctFrom)
     if (address == other) return false;
-  const ImageBounds bounds = BoundsOfImage(base);
   switch (rule.place) {
     case CachedPlace::kCode:
       if (!bounds.InCode(address, 1)) return false;
@@ -137,20 +144,21 @@ bool FitsRule(std::uintptr_t base, std::uintptr_t address, const CacheRule& rule
   return true;
 }
 
-std::uintptr_t CachedAddress(std::uintptr_t base, std::uint32_t value, const CacheRule& rule,
+std::uintptr_t CachedAddress(const ImageBounds& bounds, std::uint32_t value, const CacheRule& rule,
                              const char* pattern, std::int32_t offset,
                              std::int32_t displacementOffset) {
+  const std::uintptr_t base = bounds.begin;
   // A value of 2 GiB or more is also what an address below the base is
   // written as; that reading comes first, since nothing of the image lies
   // 2 GiB above its base.
   const std::uint64_t below = (std::uint64_t{1} << 32) - value;
-  if (value >= 0x80000000u && base >= below) {
+  if (value >= 0x80000000u && base != 0 && base >= below) {
     std::uintptr_t signedReading = base - static_cast<std::uintptr_t>(below);
-    if (FitsRule(base, signedReading, rule, pattern, offset, displacementOffset))
+    if (FitsRule(bounds, signedReading, rule, pattern, offset, displacementOffset))
       return signedReading;
   }
   std::uintptr_t unsignedReading = base + value;
-  if (FitsRule(base, unsignedReading, rule, pattern, offset, displacementOffset))
+  if (base != 0 && FitsRule(bounds, unsignedReading, rule, pattern, offset, displacementOffset))
     return unsignedReading;
   return 0;
 }

@@ -41,20 +41,21 @@ struct ImageBounds {
   bool Contains(std::uintptr_t address, std::size_t size) const;
   bool InCode(std::uintptr_t address, std::size_t size) const;
 };
+// Empty (nothing fits) when base is 0 or holds no PE headers.
 ImageBounds BoundsOfImage(std::uintptr_t base);
 
 // The address a stored 32-bit value stands for: base + value, or, for a value
 // written for an address below the base, base - (2^32 - value). The second
 // reading is taken when it is the one that fits the rule (it is tried first
 // when both lie in mapped memory). 0 when no reading fits.
-std::uintptr_t CachedAddress(std::uintptr_t base, std::uint32_t value, const CacheRule& rule,
+std::uintptr_t CachedAddress(const ImageBounds& bounds, std::uint32_t value, const CacheRule& rule,
                              const char* pattern /*nullable*/, std::int32_t offset,
                              std::int32_t displacementOffset);
 
 // Whether address passes the rule: in its place, at its pattern when the
 // pattern begins at the address itself (offset 0, no displacement), a table's
 // entries pointing into code, and not one of the addresses to stay apart from.
-bool FitsRule(std::uintptr_t base, std::uintptr_t address, const CacheRule& rule,
+bool FitsRule(const ImageBounds& bounds, std::uintptr_t address, const CacheRule& rule,
               const char* pattern /*nullable*/, std::int32_t offset,
               std::int32_t displacementOffset);
 

@@ -18,6 +18,8 @@ struct ResolverContext {
   const char* section = nullptr;    // the cache file's section
   SignatureMatchMemo* memo = nullptr;
   const ScanRegion* region = nullptr;  // null: the game image
+  // Where cached values must lie; null: the image's PE headers say.
+  const ImageBounds* bounds = nullptr;
   ScanMethod method = ScanMethod::kFast;
   // Called, when set, the first time a resolution is about to scan: a
   // caller resolving many entries can search ahead for all of them at once
@@ -36,6 +38,11 @@ inline SignatureMatchMemo& MemoFor(const ResolverContext& context) {
 // for only when about to scan, so that a warm start never computes it.
 inline const ScanRegion& RegionFor(const ResolverContext& context) {
   return context.region ? *context.region : GameImageRegion();
+}
+
+// The parts of the image cached values are held to.
+inline ImageBounds BoundsFor(const ResolverContext& context) {
+  return context.bounds ? *context.bounds : BoundsOfImage(context.imageBase);
 }
 
 // The plugin's own: the game image base, the runtime version, the path

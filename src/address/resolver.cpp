@@ -116,7 +116,7 @@ bool NeedsScan(const ResolverContext& context, const CacheRule& rule, const char
   const std::string key = CacheKey(name, pattern, offset, displacementOffset, instructionLength);
   const std::uint32_t cached = CachedOffset(context, key);
   return cached == 0 ||
-         CachedAddress(context.imageBase, cached, rule, pattern, offset, displacementOffset) == 0;
+         CachedAddress(BoundsFor(context), cached, rule, pattern, offset, displacementOffset) == 0;
 }
 
 std::uintptr_t ResolveAddressIn(const ResolverContext& context, const char* name,
@@ -144,7 +144,7 @@ std::uintptr_t ResolveAddressIn(const ResolverContext& context, const CacheRule&
     if (cached != 0) {
       // A line that does not fit the entry is a hand edit, a torn write or
       // another build's: the entry is found as on a first start instead.
-      result = CachedAddress(context.imageBase, cached, rule, pattern, offset, displacementOffset);
+      result = CachedAddress(BoundsFor(context), cached, rule, pattern, offset, displacementOffset);
       if (result == 0)
         LogMessage("address cache: %s=0x%08X does not fit that entry, finding it again",
                    key.c_str(), static_cast<unsigned>(cached));
