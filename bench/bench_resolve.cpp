@@ -54,6 +54,13 @@ ResolverContext Context(SignatureMatchMemo& memo, ScanMethod method, bool withCa
   c.memo = &memo;
   c.region = &Image().region();
   c.method = method;
+  // The image is code and data without PE headers: the bounds cached values
+  // are held to are given.
+  static const lw::address::ImageBounds bounds{
+      Image().base(),
+      Image().base() + bench::PlantedImage::kCodeSize + bench::PlantedImage::kDataSize,
+      Image().base(), Image().base(), Image().base() + bench::PlantedImage::kCodeSize};
+  c.bounds = &bounds;
   return c;
 }
 

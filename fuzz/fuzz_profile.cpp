@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz_scratch.h"
 #include "platform/platform.h"
 
 namespace {
@@ -28,9 +29,11 @@ void Require(bool condition, const char* what) {
   std::abort();
 }
 
+// In a scratch folder of this run's own, removed at exit.
 const std::string& FilePath() {
-  static const std::string path =
-      "/tmp/lw-fuzz-profile-" + std::to_string(static_cast<long>(getpid())) + ".ini";
+  static const std::string path = lw_fuzz::ScratchFolder("profile").empty()
+                                      ? ""
+                                      : lw_fuzz::ScratchFolder("profile") + "/file.ini";
   return path;
 }
 
@@ -96,6 +99,11 @@ bool SameName(std::string_view name, std::string_view wanted) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  lw_fuzz::MakePathsAbsolute(argc, argv);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (!PutFile(data, size)) return 0;
   std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -124,5 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ProfileWriteString(section.c_str(), key.c_str(), nullptr, path);
   ProfileWriteString(section.c_str(), nullptr, nullptr, path);
+  std::remove(path);
   return 0;
 }

@@ -17,22 +17,16 @@
 #include <string>
 #include <system_error>
 
+#include "fuzz_scratch.h"
 #include "settings/float_text.h"
 #include "settings/settings.h"
 
 namespace {
 
-char g_scratch[] = "/tmp/lw-fuzz-settings-XXXXXX";
-
-void RemoveScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(g_scratch, ignored);
-}
-
 // The plugin reads its file relative to the current folder, the game's.
 bool EnterScratchFolder() {
-  if (!mkdtemp(g_scratch) || chdir(g_scratch) != 0) return false;
-  std::atexit(RemoveScratchFolder);
+  const std::string& scratch = lw_fuzz::ScratchFolder("settings");
+  if (scratch.empty() || chdir(scratch.c_str()) != 0) return false;
   return mkdir("Data", 0755) == 0 && mkdir("Data/MCM", 0755) == 0 &&
          mkdir("Data/MCM/Settings", 0755) == 0;
 }
@@ -72,6 +66,12 @@ void CheckAgainstStrtof(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  // Before the first input moves the process to its scratch folder.
+  lw_fuzz::MakePathsAbsolute(argc, argv);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool ready = EnterScratchFolder();
   if (!ready) return 0;
@@ -95,5 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  static_cast<int>(readBack));
     std::abort();
   }
+  std::remove("Data/MCM/Settings/Lanternwick.ini");
   return 0;
 }

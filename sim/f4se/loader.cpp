@@ -58,7 +58,7 @@ bool Loader::Start(const std::string& pluginPath, const StartConfig& config, std
   Stop();
   config_ = config;
   registered_ = {};
-  queryAnswer_ = loadAnswer_ = false;
+  queryAnswer_ = loadAnswer_ = unloadedRefused_ = false;
   if (!module_.Load(pluginPath, error)) return false;
 
   LoaderInterface f4se{};
@@ -78,10 +78,18 @@ bool Loader::Start(const std::string& pluginPath, const StartConfig& config, std
                                 {{"infoVersion", info.infoVersion},
                                  {"name", info.name ? info.name : ""},
                                  {"version", info.version}}}});
-  if (!queryAnswer_) return true;
-  loadAnswer_ = module_.load(&f4se);
-  DrainOutput();
-  CurrentTranscript().Add(Json{{"export", "F4SEPlugin_Load"}, {"answer", loadAnswer_}});
+  if (queryAnswer_) {
+    loadAnswer_ = module_.load(&f4se);
+    DrainOutput();
+    CurrentTranscript().Add(Json{{"export", "F4SEPlugin_Load"}, {"answer", loadAnswer_}});
+  }
+  if (!queryAnswer_ || !loadAnswer_) {
+    // F4SE frees a plugin that declined: whatever it left in the game now
+    // points at nothing.
+    Stop();
+    unloadedRefused_ = true;
+    CurrentTranscript().Add(Json{{"f4se", "unloaded"}});
+  }
   return true;
 }
 

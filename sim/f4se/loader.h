@@ -26,7 +26,8 @@ struct Registrations {
 
 class Loader {
  public:
-  // Unloads the previous module, loads a fresh one and runs the query and load.
+  // Unloads the previous module, loads a fresh one and runs the query and load;
+  // a module whose query or load answered false is unloaded again at once.
   // Answers false when the module could not be loaded at all.
   bool Start(const std::string& pluginPath, const StartConfig& config, std::string* error);
   void Stop();
@@ -35,6 +36,9 @@ class Loader {
   Registrations& Registered() { return registered_; }
   bool QueryAnswered() const { return queryAnswer_; }
   bool LoadAnswered() const { return loadAnswer_; }
+  // Whether the last start unloaded the module because its query or load
+  // answered false, as F4SE does.
+  bool UnloadedRefused() const { return unloadedRefused_; }
 
  private:
   PluginModule module_;
@@ -42,6 +46,7 @@ class Loader {
   Registrations registered_;
   bool queryAnswer_ = false;
   bool loadAnswer_ = false;
+  bool unloadedRefused_ = false;
 };
 
 Loader& TheLoader();

@@ -16,9 +16,9 @@ constexpr VirtualSlotName kMovieRootSlots[] = {{48, "CreateFunction"}, {-1, null
 
 const GameClass kGameClasses[] = {
     {"BSResourceNiBinaryStream", 16, kStreamSlots, true},
-    {"HUDQuickContainer", 32, kQuickContainerSlots, false},
-    {"QuickContainerInputHandler", 16, kInputHandlerSlots, false},
-    {"GFxMovieRoot", 80, kMovieRootSlots, false},
+    {"HUDQuickContainer", 32, kQuickContainerSlots, true},
+    {"QuickContainerInputHandler", 16, kInputHandlerSlots, true},
+    {"GFxMovieRoot", 80, kMovieRootSlots, true},
 };
 const std::size_t kGameClassCount = sizeof kGameClasses / sizeof kGameClasses[0];
 

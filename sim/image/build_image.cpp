@@ -1,5 +1,7 @@
 #include "image/build_image.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -9,8 +11,10 @@
 #include "engine/game_globals.h"
 #include "game/signatures.h"
 #include "image/image_layout.h"
+#include "image/pattern_bytes.h"
 #include "image/plant.h"
 #include "image/prove.h"
+#include "machine/modules.h"
 
 namespace sim {
 namespace {
@@ -34,6 +38,43 @@ struct Pristine {
 Pristine& ThePristine() {
   static Pristine pristine;
   return pristine;
+}
+
+// The code as this start made it, when it differs from the pristine copy.
+std::vector<unsigned char>& StartCode() {
+  static std::vector<unsigned char> code;
+  return code;
+}
+
+// Another plugin hooked these calls before ours loads: each call of the row
+// now leads to a stub below the image that jumps on to the game's function.
+void RouteCallsThroughStubs(const GameImage& image, const Json& startEvent) {
+  StartCode().clear();
+  if (!startEvent.contains("callsThroughStubs")) return;
+  const Json& names = startEvent["callsThroughStubs"];
+  if (!names.is_array())
+    throw std::runtime_error("\"callsThroughStubs\" must be a list of row names");
+  std::size_t index = 0;
+  for (const Json& name : names) {
+    if (!name.is_string())
+      throw std::runtime_error("\"callsThroughStubs\" must be a list of row names");
+    const SignatureRow* row = FindRowByScenarioName(name.get<std::string>());
+    if (!row || row->leads != Leads::kCallTarget)
+      throw std::runtime_error(name.dump() + " is not a call-target row");
+    std::size_t i = 0;
+    while (&SignatureRowAt(i) != row) ++i;
+    const RowPlacement& placement = ThePristine().layout.rows[i];
+    if (placement.copy == 0) throw std::runtime_error(name.dump() + " is left out of this game");
+    std::uintptr_t stub = StubBelowImage(image.base, index++);
+    if (stub == 0) throw std::runtime_error("no room for a stub below the image");
+    const unsigned char jump[6] = {0xFF, 0x25, 0, 0, 0, 0};
+    std::memcpy(reinterpret_cast<void*>(stub), jump, sizeof jump);
+    std::memcpy(reinterpret_cast<void*>(stub + 6), &placement.leadsTo, sizeof placement.leadsTo);
+    std::uintptr_t call = placement.copy + static_cast<std::uintptr_t>(row->offset);
+    auto displacement = static_cast<std::int32_t>(stub - (call + 5));
+    std::memcpy(reinterpret_cast<void*>(call + 1), &displacement, sizeof displacement);
+  }
+  StartCode().assign(image.area, image.area + image.codeSize);
 }
 
 std::vector<bool> ReadMissing(const Json& startEvent) {
@@ -90,6 +131,7 @@ void BuildGameImage(ScenarioContext& context, const Json& startEvent) {
     std::memcpy(image.data, pristine.data.data(), pristine.data.size());
   }
   SetCurrentImageLayout(pristine.layout);
+  RouteCallsThroughStubs(image, startEvent);
   // A new process: the game's services and accounts start afresh, before the
   // plugin loads, so that whatever the load makes is accounted for.
   StartGameWorld(GlobalsFromImage());
@@ -97,7 +139,49 @@ void BuildGameImage(ScenarioContext& context, const Json& startEvent) {
   if (unreadable) {
     if (!SetCodeReadable(image, false))
       throw std::runtime_error("cannot make the game's code unreadable");
+    // A cached address whose pattern begins at it is checked against those
+    // bytes: the pages of those copies stay readable. A scan still meets an
+    // unreadable page long before it could find anything.
+    for (std::size_t i = 0; i < kSignatureRowCount; ++i) {
+      const SignatureRow& row = SignatureRowAt(i);
+      const RowPlacement& placement = pristine.layout.rows[i];
+      if (placement.copy == 0 || !row.pattern || row.offset != 0 || row.displacementOffset != 0)
+        continue;
+      if (!SetCodePagesReadable(image, placement.copy, ParsePattern(row.pattern).size()))
+        throw std::runtime_error("cannot make a function's first bytes readable");
+    }
   }
+}
+
+std::vector<unsigned char> SnapshotGameData(const GameImage& image) {
+  return std::vector<unsigned char>(image.data, image.data + image.dataSize);
+}
+
+std::string GameDifferenceSinceStart(const GameImage& image,
+                                     const std::vector<unsigned char>& dataBefore) {
+  if (!SetCodeReadable(image, true)) throw std::runtime_error("cannot read the game's code");
+  auto where = [&](const unsigned char* at, const char* part) {
+    char text[96];
+    std::snprintf(
+        text, sizeof text, "the game's %s at base+0x%llX", part,
+        static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(at) - image.base));
+    return std::string(text);
+  };
+  const std::vector<unsigned char>& code = StartCode().empty() ? ThePristine().code : StartCode();
+  auto codeEnd = image.area + std::min(code.size(), image.codeSize);
+  auto differs = std::mismatch(image.area, codeEnd, code.begin());
+  if (differs.first != codeEnd) return where(differs.first, "code");
+  auto dataEnd = image.data + std::min(dataBefore.size(), image.dataSize);
+  auto changed = std::mismatch(image.data, dataEnd, dataBefore.begin());
+  if (changed.first != dataEnd) return where(changed.first, "data");
+  return {};
+}
+
+void RestoreGameSinceStart(const GameImage& image, const std::vector<unsigned char>& dataBefore) {
+  if (!SetCodeReadable(image, true)) throw std::runtime_error("cannot write the game's code");
+  const std::vector<unsigned char>& code = StartCode().empty() ? ThePristine().code : StartCode();
+  std::memcpy(image.area, code.data(), std::min(code.size(), image.codeSize));
+  std::memcpy(image.data, dataBefore.data(), std::min(dataBefore.size(), image.dataSize));
 }
 
 void AfterLoad(ScenarioContext& context) {

@@ -143,6 +143,18 @@ std::string SetCacheLine(const std::string& text, const std::string& section,
   return Join(lines);
 }
 
+std::string InsertCacheLineBefore(const std::string& text, const std::string& section,
+                                  const std::string& key, const std::string& value) {
+  std::vector<RawLine> lines = SplitRaw(text);
+  const std::string ending = EndingOf(lines);
+  std::size_t first, last;
+  if (!FindSection(lines, section, &first, &last)) return SetCacheLine(text, section, key, value);
+  std::size_t at = FindKey(lines, first, last, key);
+  if (at == lines.size()) return SetCacheLine(text, section, key, value);
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), RawLine{key + "=" + value, ending});
+  return Join(lines);
+}
+
 bool RemoveCacheLine(std::string* text, const std::string& section, const std::string& key) {
   std::vector<RawLine> lines = SplitRaw(*text);
   std::size_t first, last;

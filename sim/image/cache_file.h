@@ -28,6 +28,11 @@ std::vector<CacheSection> ParseCacheFile(const std::string& text);
 std::string SetCacheLine(const std::string& text, const std::string& section,
                          const std::string& key, const std::string& value);
 
+// Adds a line for the key just before the section's first line of that key
+// (a wrong line the profile reader meets first), or as SetCacheLine adds one.
+std::string InsertCacheLineBefore(const std::string& text, const std::string& section,
+                                  const std::string& key, const std::string& value);
+
 // Removes the key's line; false when the section has no such key.
 bool RemoveCacheLine(std::string* text, const std::string& section, const std::string& key);
 

@@ -40,5 +40,8 @@ std::uint32_t SizeOfImage(std::uintptr_t base);
 // (to prove that nothing scans it). While it is unreadable, a read of it ends
 // the run with a message naming the address; the data part stays readable.
 bool SetCodeReadable(const GameImage& image, bool readable);
+// Makes the pages holding [begin, begin + size) of the code readable again
+// while the rest stays unreadable.
+bool SetCodePagesReadable(const GameImage& image, std::uintptr_t begin, std::size_t size);
 
 }  // namespace sim

@@ -13,7 +13,12 @@ namespace {
 // Where Windows maps a game executable. AddressSanitizer keeps that range for
 // its shadow memory, so the sanitizer build moves the image to a free high
 // address with plenty of unmapped room below it for the trampoline.
-#if defined(__SANITIZE_ADDRESS__) || defined(LW_SANITIZE)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LW_SIM_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(LW_SANITIZE) || defined(LW_SIM_UNDER_ASAN)
 constexpr std::uintptr_t kImageBase = 0x500000000000ull;
 #else
 constexpr std::uintptr_t kImageBase = 0x140000000ull;
@@ -119,6 +124,13 @@ bool SetCodeReadable(const GameImage& image, bool readable) {
   bool done = mprotect(image.area, image.codeSize, prot) == 0;
   if (readable) UnguardCode();
   return done;
+}
+
+bool SetCodePagesReadable(const GameImage&, std::uintptr_t begin, std::size_t size) {
+  std::uintptr_t first = begin & ~(kPageSize - 1);
+  std::uintptr_t end = (begin + size + kPageSize - 1) & ~(kPageSize - 1);
+  return mprotect(reinterpret_cast<void*>(first), end - first,
+                  PROT_READ | PROT_WRITE | PROT_EXEC) == 0;
 }
 
 }  // namespace sim

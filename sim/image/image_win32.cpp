@@ -82,4 +82,9 @@ bool SetCodeReadable(const GameImage& image, bool readable) {
   return done;
 }
 
+bool SetCodePagesReadable(const GameImage&, std::uintptr_t begin, std::size_t size) {
+  DWORD old = 0;
+  return VirtualProtect(reinterpret_cast<LPVOID>(begin), size, PAGE_EXECUTE_READWRITE, &old) != 0;
+}
+
 }  // namespace sim

@@ -183,11 +183,16 @@ PlantedImage PlantImage(const GameImage& image, const std::vector<bool>& missing
         break;
     }
   }
-  if (stream->namedThroughThunks) {
-    for (const VirtualSlotName* named = stream->named; named->name; ++named) {
+  // Named slots lead into the game's code, as a game's own tables do.
+  std::map<std::pair<const GameClass*, std::size_t>, std::size_t> classThunks;
+  for (std::size_t c = 0; c < kGameClassCount; ++c) {
+    const GameClass& gameClass = kGameClasses[c];
+    if (!gameClass.namedThroughThunks) continue;
+    for (const VirtualSlotName* named = gameClass.named; named->name; ++named) {
       auto slot = static_cast<std::size_t>(named->slot);
-      slotThunks[slot] = items.size();
-      items.push_back(Thunk(SlotFunctionName(*stream, slot), SlotLabel(*stream, slot)));
+      classThunks[{&gameClass, slot}] = items.size();
+      if (&gameClass == stream) slotThunks[slot] = items.size();
+      items.push_back(Thunk(SlotFunctionName(gameClass, slot), SlotLabel(gameClass, slot)));
     }
   }
 
@@ -234,8 +239,8 @@ PlantedImage PlantImage(const GameImage& image, const std::vector<bool>& missing
     layout.data[gameClass.name] = table;
     for (std::size_t slot = 0; slot < gameClass.slots; ++slot) {
       std::uint64_t entry;
-      auto thunk = slotThunks.find(slot);
-      if (&gameClass == stream && thunk != slotThunks.end())
+      auto thunk = classThunks.find({&gameClass, slot});
+      if (thunk != classThunks.end())
         entry = items[thunk->second].at;
       else
         entry = reinterpret_cast<std::uintptr_t>(GameFunctionOrUnexpected(

@@ -11,6 +11,7 @@ namespace sim {
 namespace {
 constexpr std::uintptr_t kReach = 0x78000000;  // as far below the image as the plugin looks
 constexpr std::uintptr_t kChunk = 0x10000;
+constexpr std::uintptr_t kStubDistance = 0x200000;
 std::vector<std::pair<void*, std::size_t>> g_taken;
 
 // Maps [begin, end) where nothing is mapped yet, splitting around what is.
@@ -41,6 +42,21 @@ void OccupyBelowImage(std::uintptr_t imageBase) {
   ReleaseBelowImage();
   std::uintptr_t low = imageBase > kReach + kChunk ? imageBase - kReach - kChunk : kChunk;
   Take(low, imageBase);
+}
+
+std::uintptr_t StubBelowImage(std::uintptr_t imageBase, std::size_t index) {
+  static void* block = nullptr;
+  if (!block) {
+    void* want = reinterpret_cast<void*>(imageBase - kStubDistance);
+    void* got = mmap(want, kChunk, PROT_READ | PROT_WRITE | PROT_EXEC,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (got != want) {
+      if (got != MAP_FAILED) munmap(got, kChunk);
+      return 0;
+    }
+    block = got;
+  }
+  return reinterpret_cast<std::uintptr_t>(block) + 16 * index;
 }
 
 void ReleaseBelowImage() {

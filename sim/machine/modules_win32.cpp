@@ -8,6 +8,7 @@ namespace sim {
 namespace {
 constexpr std::uintptr_t kReach = 0x78000000;
 constexpr std::uintptr_t kGranularity = 0x10000;
+constexpr std::uintptr_t kStubDistance = 0x200000;
 std::vector<void*> g_taken;
 }  // namespace
 
@@ -49,6 +50,16 @@ void OccupyBelowImage(std::uintptr_t imageBase) {
 void ReleaseBelowImage() {
   for (void* block : g_taken) VirtualFree(block, 0, MEM_RELEASE);
   g_taken.clear();
+}
+
+std::uintptr_t StubBelowImage(std::uintptr_t imageBase, std::size_t index) {
+  static void* block = nullptr;
+  if (!block) {
+    block = VirtualAlloc(reinterpret_cast<LPVOID>(imageBase - kStubDistance), kGranularity,
+                         MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+    if (!block) return 0;
+  }
+  return reinterpret_cast<std::uintptr_t>(block) + 16 * index;
 }
 
 }  // namespace sim

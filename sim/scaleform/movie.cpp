@@ -1,5 +1,6 @@
 #include "scaleform/movie.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -75,6 +76,10 @@ bool AddChild(Movie& movie, Node* self, const std::vector<Value>& args, Value* r
 
 bool GetQualifiedClassName(Movie& movie, Node*, const std::vector<Value>& args, Value* result) {
   if (args.empty()) return false;
+  if (!movie.Options().classNameString) {
+    *result = Value::Number(0);
+    return true;
+  }
   *result = Value::String(Movie::ClassNameOf(args[0]));
   result->plainString = !movie.Options().classNameManaged;
   return true;
@@ -82,8 +87,10 @@ bool GetQualifiedClassName(Movie& movie, Node*, const std::vector<Value>& args, 
 
 Node* MakeWidget(Movie& movie) {
   Node* widget = movie.NewNode(Node::Type::kDisplayObject, "Lanternwick");
+  const std::vector<std::string>& lacks = movie.Options().widgetLacks;
   for (const char* entry : kWidgetEntryPoints) {
     std::string name = entry;
+    if (std::find(lacks.begin(), lacks.end(), name) != lacks.end()) continue;
     widget->Set(
         name,
         Value::Of(movie.NewFunction(name,

@@ -23,6 +23,9 @@ struct MovieOptions {
   bool loaderLoads = true;       // a flash.display.Loader's "load" succeeds
   bool hasRoot = true;           // the view holds a movie root
   bool recordMissingCalls = false;
+  bool classNameString = true;  // false: getQualifiedClassName answers a Number
+  // Entry points the widget movie leaves out (an older or broken widget).
+  std::vector<std::string> widgetLacks;
 };
 
 class Movie {

@@ -76,14 +76,23 @@ std::string ValueToWrite(const GameImage& image, const std::string& key, const J
     return value;
   }
   std::string form = Text(event, "planted");
+  // Another key's planted value (a line copied from elsewhere), moved by
+  // "plus" bytes (a line pointing into the middle of something).
+  const std::string of = event.contains("of") ? Text(event, "of") : key;
   const std::map<std::string, std::uint32_t> planted = PlantedValues(image);
-  auto found = planted.find(Upper(key));
-  if (found == planted.end()) throw std::runtime_error("nothing planted for " + key);
+  auto found = planted.find(Upper(of));
+  if (found == planted.end()) throw std::runtime_error("nothing planted for " + of);
+  std::uint32_t value = found->second;
+  if (event.contains("of")) (*echo)["of"] = of;
+  if (event.contains("plus")) {
+    value += static_cast<std::uint32_t>(ReadNumber(event["plus"]));
+    (*echo)["plus"] = event["plus"];
+  }
   char text[16];
   if (form == "decimal")
-    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(found->second));
+    std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(value));
   else if (form == "hex")
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(found->second));
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
   else
     throw std::runtime_error("\"planted\" must be \"decimal\" or \"hex\"");
   (*echo)["planted"] = form;
@@ -93,6 +102,10 @@ std::string ValueToWrite(const GameImage& image, const std::string& key, const J
 }  // namespace
 
 void ShowCache(ScenarioContext& context, const Json&) {
+  if (IsFolder(kCacheFilePath)) {
+    CurrentTranscript().Add(Json{{"cache-file", kCacheFilePath}, {"folder", true}});
+    return;
+  }
   auto text = ReadFile(kCacheFilePath);
   if (!text) {
     CurrentTranscript().Add(Json{{"cache-file", kCacheFilePath}, {"exists", false}});
@@ -131,7 +144,10 @@ void SetCacheLineEvent(ScenarioContext& context, const Json& event) {
   Json echo{{"cache-line-set", key}, {"section", section}};
   std::string value = ValueToWrite(context.image, key, event, &echo);
   std::string text = ReadFile(kCacheFilePath).value_or("");
-  if (!WriteFile(kCacheFilePath, SetCacheLine(text, section, key, value)))
+  const bool before = event.value("before", false);
+  if (before) echo["before"] = true;
+  if (!WriteFile(kCacheFilePath, before ? InsertCacheLineBefore(text, section, key, value)
+                                        : SetCacheLine(text, section, key, value)))
     throw std::runtime_error(std::string("cannot write ") + kCacheFilePath);
   CurrentTranscript().Add(echo);
 }

@@ -17,15 +17,6 @@ namespace {
 
 constexpr const char* kDefaultMenu = "PauseMenu";
 
-void OnlyMembers(const Json& event, std::initializer_list<const char*> known) {
-  for (auto it = event.begin(); it != event.end(); ++it) {
-    if (it.key() == "do") continue;
-    bool found = false;
-    for (const char* name : known) found = found || it.key() == name;
-    if (!found) throw std::runtime_error("unknown member \"" + it.key() + "\"");
-  }
-}
-
 const HandlerClass& ClassNamed(const Json& name) {
   if (!name.is_string()) throw std::runtime_error("a handler class is named by a text");
   const HandlerClass* found = FindHandlerClass(name.get<std::string>());
@@ -49,7 +40,6 @@ std::int32_t Int32(const Json& event, const char* member) {
 }  // namespace
 
 void McmMenu(ScenarioContext& context, const Json& event) {
-  OnlyMembers(event, {"menu", "others", "readOnly"});
   std::string menu = Text(event, "menu", kDefaultMenu);
   std::vector<const HandlerClass*> others;
   if (event.contains("others")) {
@@ -71,7 +61,6 @@ void McmMenu(ScenarioContext& context, const Json& event) {
 }
 
 void McmCall(ScenarioContext&, const Json& event) {
-  OnlyMembers(event, {"function", "args", "owner"});
   EnsureGameWorld();
   Movie* movie = McmMenuMovie();
   if (!movie) throw std::runtime_error("MCM's menu has not been set up (mcm-menu)");
@@ -91,7 +80,6 @@ void McmCall(ScenarioContext&, const Json& event) {
 }
 
 void McmHotkey(ScenarioContext&, const Json& event) {
-  OnlyMembers(event, {"mod", "id", "keycode", "modifiers"});
   EnsureGameWorld();
   std::string mod = Text(event, "mod", "Lanternwick");
   std::string id = Text(event, "id", "Lanternwick_SetQuickUseHotkey");

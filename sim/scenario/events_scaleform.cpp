@@ -58,6 +58,8 @@ void OfferMovie(ScenarioContext&, const Json& event) {
   options.loaderLoads = ReadFlag(event, "loaderLoads", true);
   options.hasRoot = ReadFlag(event, "root", true);
   options.recordMissingCalls = ReadFlag(event, "recordMissingCalls", false);
+  options.classNameString = ReadFlag(event, "classNameString", true);
+  if (event.contains("widgetLacks")) options.widgetLacks = ReadTexts(event, "widgetLacks");
   bool open = ReadFlag(event, "open", true);
   bool registered = ReadFlag(event, "registered", true);
   auto collisions =

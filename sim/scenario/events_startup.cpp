@@ -95,9 +95,19 @@ void StartGame(ScenarioContext& context, const Json& event) {
   context.runtimeSection = Hex8(config.runtimeVersion);
   context.codeReadableAtLoad = !ReadFlag(event, "codeUnreadable", false);
 
+  const std::vector<unsigned char> dataBefore = SnapshotGameData(context.image);
   std::string error;
   if (!TheLoader().Start(context.pluginPath, config, &error))
     throw std::runtime_error("cannot load the plugin: " + error);
+  if (TheLoader().UnloadedRefused()) {
+    std::string changed = GameDifferenceSinceStart(context.image, dataBefore);
+    if (!changed.empty()) {
+      CurrentTranscript().Fail(changed +
+                               " is not what it was before the load, and the plugin that "
+                               "changed it is unloaded");
+      RestoreGameSinceStart(context.image, dataBefore);
+    }
+  }
   AfterLoad(context);
 }
 

@@ -258,6 +258,43 @@ std::span<const EntryRow, kEntryCount> EntryTable() { return kRows; }
 
 namespace {
 
+// The stream class's entries that the method rows read: a cached address of
+// its table must hold code there.
+constexpr std::size_t CountMethods() {
+  std::size_t n = 0;
+  for (const EntryRow& row : kRows) n += row.kind == EntryKind::kVirtualMethod;
+  return n;
+}
+constexpr std::array<std::int32_t, CountMethods()> MethodSlots() {
+  std::array<std::int32_t, CountMethods()> slots{};
+  std::size_t n = 0;
+  for (const EntryRow& row : kRows)
+    if (row.kind == EntryKind::kVirtualMethod) slots[n++] = row.tableIndex;
+  return slots;
+}
+constexpr std::array<std::int32_t, CountMethods()> kMethodSlots = MethodSlots();
+
+// Where a row's cached address must lie.
+CacheRule RuleFor(const EntryRow& row) {
+  CacheRule rule;
+  switch (row.kind) {
+    case EntryKind::kFunction:
+      rule.place = CachedPlace::kCode;
+      break;
+    case EntryKind::kCallTarget:
+      rule.place = CachedPlace::kCallTarget;
+      break;
+    case EntryKind::kVirtualTable:
+      rule.place = CachedPlace::kData;
+      rule.tableSlots = kMethodSlots;
+      break;
+    default:
+      rule.place = CachedPlace::kData;
+      break;
+  }
+  return rule;
+}
+
 // From the first row that must scan: search every row from it on that must
 // scan too, in one pass, so that each then finds its match in the memo. What
 // each row resolves to, and the order of resolution, stay as they are.
@@ -266,7 +303,7 @@ void SearchAhead(const ResolverContext& context, std::size_t first) {
   std::vector<std::unique_ptr<SignaturePattern>> records;
   for (std::size_t index = first; index < kRows.size(); ++index) {
     const EntryRow& row = kRows[index];
-    if (!NeedsScan(context, row.name, row.pattern, row.offset, row.displacementOffset,
+    if (!NeedsScan(context, RuleFor(row), row.name, row.pattern, row.offset, row.displacementOffset,
                    row.instructionLength))
       continue;
     records.push_back(
@@ -303,7 +340,7 @@ void ResolveEntryPointsIn(const ResolverContext& given) {
     ahead.index = index;
     switch (row.kind) {
       case EntryKind::kVirtualTable:
-        virtualTable = ResolveAddressIn(context, nullptr, {}, row.pattern, row.offset,
+        virtualTable = ResolveAddressIn(context, RuleFor(row), nullptr, {}, row.pattern, row.offset,
                                         row.displacementOffset, row.instructionLength);
         break;
       case EntryKind::kVirtualMethod: {
@@ -316,7 +353,7 @@ void ResolveEntryPointsIn(const ResolverContext& given) {
         break;
       }
       default:
-        row.slot->Set(ResolveAddressIn(context, row.name, {}, row.pattern, row.offset,
+        row.slot->Set(ResolveAddressIn(context, RuleFor(row), row.name, {}, row.pattern, row.offset,
                                        row.displacementOffset, row.instructionLength));
         break;
     }

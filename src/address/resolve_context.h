@@ -4,6 +4,7 @@
 // make their own, so that each can use its own image, file and memo.
 #include <cstdint>
 
+#include "address/cached_value.h"
 #include "address/pattern.h"
 #include "address/resolver.h"
 #include "address/scan.h"
@@ -17,6 +18,8 @@ struct ResolverContext {
   const char* section = nullptr;    // the cache file's section
   SignatureMatchMemo* memo = nullptr;
   const ScanRegion* region = nullptr;  // null: the game image
+  // Where cached values must lie; null: the image's PE headers say.
+  const ImageBounds* bounds = nullptr;
   ScanMethod method = ScanMethod::kFast;
   // Called, when set, the first time a resolution is about to scan: a
   // caller resolving many entries can search ahead for all of them at once
@@ -37,20 +40,36 @@ inline const ScanRegion& RegionFor(const ResolverContext& context) {
   return context.region ? *context.region : GameImageRegion();
 }
 
+// The parts of the image cached values are held to.
+inline ImageBounds BoundsFor(const ResolverContext& context) {
+  return context.bounds ? *context.bounds : BoundsOfImage(context.imageBase);
+}
+
 // The plugin's own: the game image base, the runtime version, the path
 // ".\Data\F4SE\Plugins\<plugin name>.mem" (none while the plugin has no name)
 // and the process memo. Built on first use and kept.
 const ResolverContext& ProcessResolverContext();
 
 // Whether the resolution of this entry, given no known offsets, would scan:
-// it has a pattern and the cache file holds no address for it.
+// it has a pattern and the cache file holds no address for it that fits.
 bool NeedsScan(const ResolverContext& context, const char* name, const char* pattern,
                std::int32_t offset, std::int32_t displacementOffset,
                std::int32_t instructionLength);
 
-// ResolveAddress against a given context.
+// The same, for an entry whose cached value must fit the given rule.
+bool NeedsScan(const ResolverContext& context, const CacheRule& rule, const char* name,
+               const char* pattern, std::int32_t offset, std::int32_t displacementOffset,
+               std::int32_t instructionLength);
+
+// ResolveAddress against a given context. A cached value that does not fit
+// the entry (RuleFromNumbers, unless a rule is given) is logged and the entry
+// found as if it had none.
 std::uintptr_t ResolveAddressIn(const ResolverContext& context, const char* name,
                                 KnownOffsets known, const char* pattern, std::int32_t offset,
                                 std::int32_t displacementOffset, std::int32_t instructionLength);
+std::uintptr_t ResolveAddressIn(const ResolverContext& context, const CacheRule& rule,
+                                const char* name, KnownOffsets known, const char* pattern,
+                                std::int32_t offset, std::int32_t displacementOffset,
+                                std::int32_t instructionLength);
 
 }  // namespace lw::address

@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "address/cache_key.h"
+#include "address/cached_value.h"
 #include "address/resolve_context.h"
 #include "game/host.h"
+#include "log/log.h"
 #include "platform/platform.h"
 
 namespace lw::address {
@@ -65,6 +67,17 @@ std::uint32_t CachedOffset(const ResolverContext& context, const std::string& ke
   return platform::ProfileReadInt(context.section, key.c_str(), 0, context.cachePath);
 }
 
+// Writes the line only when the file's text for the key differs from what
+// it would hold: an unchanged file is never rewritten, so a crash during a
+// start can't cut it.
+void WriteBack(const ResolverContext& context, const std::string& key, const std::string& value) {
+  char stored[32] = {};
+  platform::ProfileReadString(context.section, key.c_str(), "", stored, sizeof stored,
+                              context.cachePath);
+  if (value == stored) return;
+  platform::ProfileWriteString(context.section, key.c_str(), value.c_str(), context.cachePath);
+}
+
 }  // namespace
 
 const char* no_result_exception::what() const noexcept {
@@ -92,14 +105,31 @@ const ResolverContext& ProcessResolverContext() {
 bool NeedsScan(const ResolverContext& context, const char* name, const char* pattern,
                std::int32_t offset, std::int32_t displacementOffset,
                std::int32_t instructionLength) {
+  return NeedsScan(context, RuleFromNumbers(displacementOffset, instructionLength), name, pattern,
+                   offset, displacementOffset, instructionLength);
+}
+
+bool NeedsScan(const ResolverContext& context, const CacheRule& rule, const char* name,
+               const char* pattern, std::int32_t offset, std::int32_t displacementOffset,
+               std::int32_t instructionLength) {
   if (!pattern) return false;
   const std::string key = CacheKey(name, pattern, offset, displacementOffset, instructionLength);
-  return CachedOffset(context, key) == 0;
+  const std::uint32_t cached = CachedOffset(context, key);
+  return cached == 0 ||
+         CachedAddress(BoundsFor(context), cached, rule, pattern, offset, displacementOffset) == 0;
 }
 
 std::uintptr_t ResolveAddressIn(const ResolverContext& context, const char* name,
                                 KnownOffsets known, const char* pattern, std::int32_t offset,
                                 std::int32_t displacementOffset, std::int32_t instructionLength) {
+  return ResolveAddressIn(context, RuleFromNumbers(displacementOffset, instructionLength), name,
+                          std::move(known), pattern, offset, displacementOffset, instructionLength);
+}
+
+std::uintptr_t ResolveAddressIn(const ResolverContext& context, const CacheRule& rule,
+                                const char* name, KnownOffsets known, const char* pattern,
+                                std::int32_t offset, std::int32_t displacementOffset,
+                                std::int32_t instructionLength) {
   // Ours to consume: gone before we return, on every path.
   KnownOffsets owned = std::move(known);
 
@@ -112,18 +142,20 @@ std::uintptr_t ResolveAddressIn(const ResolverContext& context, const char* name
   } else {
     const std::uint32_t cached = CachedOffset(context, key);
     if (cached != 0) {
-      // Used as it stands: the bytes there are not examined.
-      result = context.imageBase + cached;
-    } else if (pattern) {
+      // A line that does not fit the entry is a hand edit, a torn write or
+      // another build's: the entry is found as on a first start instead.
+      result = CachedAddress(BoundsFor(context), cached, rule, pattern, offset, displacementOffset);
+      if (result == 0)
+        LogMessage("address cache: %s=0x%08X does not fit that entry, finding it again",
+                   key.c_str(), static_cast<unsigned>(cached));
+    }
+    if (result == 0 && pattern) {
       result = ScanFor(context, pattern, offset, displacementOffset, instructionLength);
     }
   }
   if (result == 0) throw no_result_exception();
 
-  if (useCache) {
-    platform::ProfileWriteString(context.section, key.c_str(),
-                                 CacheValue(result, context.imageBase).c_str(), context.cachePath);
-  }
+  if (useCache) WriteBack(context, key, CacheValue(result, context.imageBase));
   return result;
 }
 

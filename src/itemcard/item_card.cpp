@@ -49,12 +49,15 @@ void AppendWeightRows(CardBuilder& builder, std::uint32_t valueTotal, void* inst
     widget::SetMember(builder.Card(), "briefItemInfo", info.Get());
   }
 
-  void* player = ep::g_player.Get();
-  const float carried = ep::PlayerCharacter::GetInventoryWeight(player);
-  const float capacity = ep::PlayerCharacter::GetCarryWeight(player);
-  builder.AppendLabelledRow("$CARRYWEIGHT",
-                            builder.Format("%d(+%s)/%d", game::TruncateToInt32(carried), weightText,
-                                           game::TruncateToInt32(capacity)));
+  // Before the player exists (a main-menu HUD) there is no carry weight to
+  // show; the row is left out rather than the game asked about no one.
+  if (void* player = ep::g_player.Get()) {
+    const float carried = ep::PlayerCharacter::GetInventoryWeight(player);
+    const float capacity = ep::PlayerCharacter::GetCarryWeight(player);
+    builder.AppendLabelledRow(
+        "$CARRYWEIGHT", builder.Format("%d(+%s)/%d", game::TruncateToInt32(carried), weightText,
+                                       game::TruncateToInt32(capacity)));
+  }
 
   WriteValuePerWeight(builder.ValueBuffer(), kValueBufferSize, valueTotal, weightTotal);
   builder.AppendLabelledRow("$VALUE/WEIGHT", builder.ValueBuffer());

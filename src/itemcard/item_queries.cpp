@@ -10,6 +10,8 @@ bool HasKeyword(void* keywordList, void* keyword) {
 }
 
 bool PassesEffectFilter(void* effect, void* player) {
+  // The conditions are the player's: with no player they can't be asked.
+  if (player == nullptr) return false;
   void* setting = effect::Setting::Read(effect);
   if (setting == nullptr) return false;
   if ((effect_setting::Flags::Read(setting) & effect_setting::kHiddenFlag) != 0) return false;

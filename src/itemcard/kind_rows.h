@@ -31,7 +31,8 @@ void SetModificationDescription(CardBuilder& builder);
 
 // Shared by armor and aid items.
 bool HasKeyword(void* keywordList, void* keyword);
-// Not hidden from the interface, and both condition lists hold for the player.
+// Not hidden from the interface, and both condition lists hold for the player;
+// false with no player.
 bool PassesEffectFilter(void* effect, void* player);
 
 }  // namespace lw::itemcard

@@ -34,7 +34,9 @@ void AppendComponentRows(CardBuilder& builder) {
 }
 
 void AppendCapsRow(CardBuilder& builder) {
-  const std::int32_t caps = ep::Actor::GetItemCount(ep::g_player.Get(), builder.Form());
+  void* player = ep::g_player.Get();
+  if (player == nullptr) return;  // no one's caps to count
+  const std::int32_t caps = ep::Actor::GetItemCount(player, builder.Form());
   builder.AppendLabelledRow("$CAPS", builder.Format("%d", caps));
 }
 

@@ -10,10 +10,11 @@ namespace {
 
 void AppendAmmunitionRow(CardBuilder& builder, void* ammo) {
   void* player = ep::g_player.Get();
+  if (player == nullptr) return;  // no one to count the rounds of
   const bool junk = ep::TESAmmo::IsJunk(ammo);
   Row row(builder);
   row.String("key", ep::GetStringFromHash(ammo::ShortName::Ptr(ammo))).Flag("isAmmo");
-  if (junk && player != nullptr && player::AmmoRowField::Read(player) != 0) {
+  if (junk && player::AmmoRowField::Read(player) != 0) {
     row.String("value", "-");
   } else {
     row.String("value", builder.Format("%d", ep::Actor::GetItemCount(player, ammo)));
@@ -29,8 +30,11 @@ void AppendHandlingRows(CardBuilder& builder, InstanceData& instance) {
     builder.AppendLabelledRow("$ROF", builder.Format("%d", game::TruncateToInt32(rateOfFire)));
     const float range = ep::GetWeaponRange(instance.Record());
     builder.AppendLabelledRow("$rng", builder.Format("%d", game::TruncateToInt32(range)));
-    const float accuracy = ep::GetWeaponAccuracy(instance.Record(), ep::g_player.Get());
-    builder.AppendLabelledRow("$acc", builder.Format("%d", game::TruncateToInt32(accuracy)));
+    // Accuracy is the player's with this weapon: none without a player.
+    if (void* player = ep::g_player.Get()) {
+      const float accuracy = ep::GetWeaponAccuracy(instance.Record(), player);
+      builder.AppendLabelledRow("$acc", builder.Format("%d", game::TruncateToInt32(accuracy)));
+    }
   } else if (type <= weapon::kLastMeleeType) {
     const char* speed = ep::GetWeaponSpeedDesc(ep::TESObjectWEAP::GetAttackSpeed(form));
     builder.AppendLabelledRow("$speed", builder.Format("%s", TextOrEmpty(speed)));

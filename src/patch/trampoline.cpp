@@ -113,12 +113,15 @@ bool BranchTrampoline::InstallCallHook(std::uintptr_t site, std::uintptr_t handl
   return true;
 }
 
-std::uintptr_t SwapTableEntry(std::uintptr_t entry, std::uintptr_t newPointer) {
-  MemoryOps& memory = DefaultMemory();
+namespace {
+
+// False, with the entry untouched, when it can't be made writable.
+bool SwapEntry(std::uintptr_t entry, std::uintptr_t newPointer, MemoryOps& memory,
+               std::uintptr_t* previousOut) {
   std::uint32_t oldProtection = 0;
   if (!memory.Protect(entry, sizeof(std::uintptr_t), platform::kPageExecuteReadWrite,
                       &oldProtection))
-    return 0;
+    return false;
   std::uintptr_t previous = 0;
   if (entry % alignof(std::uintptr_t) == 0) {
     // Table entries are aligned: one 64-bit load and one 64-bit store.
@@ -131,7 +134,32 @@ std::uintptr_t SwapTableEntry(std::uintptr_t entry, std::uintptr_t newPointer) {
   }
   std::uint32_t ignored = 0;
   memory.Protect(entry, sizeof(std::uintptr_t), oldProtection, &ignored);
+  *previousOut = previous;
+  return true;
+}
+
+}  // namespace
+
+std::uintptr_t SwapTableEntry(std::uintptr_t entry, std::uintptr_t newPointer) {
+  return SwapTableEntry(entry, newPointer, DefaultMemory());
+}
+
+std::uintptr_t SwapTableEntry(std::uintptr_t entry, std::uintptr_t newPointer, MemoryOps& memory) {
+  std::uintptr_t previous = 0;
+  SwapEntry(entry, newPointer, memory, &previous);
   return previous;
+}
+
+bool SwapTableEntry(const char* tableName, std::uintptr_t table, std::size_t slot,
+                    std::uintptr_t newPointer, MemoryOps& memory, std::uintptr_t* previous) {
+  const std::uintptr_t entry = table + slot * sizeof(std::uintptr_t);
+  *previous = 0;
+  if (SwapEntry(entry, newPointer, memory, previous)) return true;
+  LogMessage("couldn't make entry %u of the %s table at %016" PRIX64
+             " writable (%08X), hook skipped",
+             static_cast<unsigned>(slot), tableName, static_cast<std::uint64_t>(entry),
+             static_cast<unsigned>(memory.LastError()));
+  return false;
 }
 
 }  // namespace lw::patch

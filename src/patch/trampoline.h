@@ -38,9 +38,10 @@ class BranchTrampoline {
   std::size_t capacity = 0;
   std::size_t used = 0;
 
- private:
+  // The memory services it works with; the hooks beside it use the same.
   MemoryOps& Memory() const { return memory_ ? *memory_ : DefaultMemory(); }
 
+ private:
   MemoryOps* memory_;
 };
 
@@ -51,5 +52,12 @@ BranchTrampoline& Trampoline() noexcept;
 // with newPointer and answers what it held; 0, with the entry unchanged, when
 // it can't be made writable.
 std::uintptr_t SwapTableEntry(std::uintptr_t entry, std::uintptr_t newPointer);
+std::uintptr_t SwapTableEntry(std::uintptr_t entry, std::uintptr_t newPointer, MemoryOps& memory);
+
+// Entry slot of the virtual table at table: true, with what it held in
+// previous, once swapped; false, after one log line naming the table and the
+// slot, when the entry can't be made writable (previous is 0 then).
+bool SwapTableEntry(const char* tableName, std::uintptr_t table, std::size_t slot,
+                    std::uintptr_t newPointer, MemoryOps& memory, std::uintptr_t* previous);
 
 }  // namespace lw::patch

@@ -142,6 +142,9 @@ bool Load() {
     // Not a missing signature (out of memory, say): fail the load quietly.
     LogMessage("load failed: %s", e.what());
     return false;
+  } catch (...) {
+    LogMessage("load failed: unknown exception");
+    return false;
   }
   if (game::Host().scaleform) {
     game::Host().scaleform->Register(kPluginName, &widget::ScaleformCallback);

@@ -146,6 +146,7 @@ class PlantedTable {
         result = target;
       }
       plantedAt_.push_back(at);
+      if (row.kind == EntryKind::kFunction) functions_.push_back({at, bytes.size()});
       if (row.slot) expected_[i] = image.base() + result;
       at += kPlantSpacing;
     }
@@ -158,9 +159,20 @@ class PlantedTable {
     return plantedAt_[k];
   }
   void WipeCode() { std::memset(image_.at(kFirstPlant), 0xCC, kVirtualTable - kFirstPlant); }
+  // Every plant gone but the functions' own first bytes, which a cached
+  // function address is checked against.
+  void WipeCodeButFunctions() {
+    std::vector<std::vector<std::uint8_t>> kept;
+    for (const auto& [at, size] : functions_)
+      kept.emplace_back(image_.at(at), image_.at(at) + size);
+    WipeCode();
+    for (std::size_t k = 0; k < kept.size(); ++k)
+      std::memcpy(image_.at(functions_[k].first), kept[k].data(), kept[k].size());
+  }
 
  private:
   lw_test::TestImage& image_;
+  std::vector<std::pair<std::size_t, std::size_t>> functions_;  // offset, pattern length
   std::vector<std::uintptr_t> expected_;
   std::vector<std::size_t> plantedAt_;
 };
@@ -240,9 +252,10 @@ TEST_F(EntryTableResolution, ColdThenWarmStart) {
         << EntryTable()[i].name;
   }
 
-  // Warm: nothing left to find in the code, a method's line edited (it is
-  // never read back), every address still the same, and no scan.
-  planted.WipeCode();
+  // Warm: nothing left to find in the code but the functions' first bytes, a
+  // method's line edited (it is never read back), every address still the
+  // same, and no scan.
+  planted.WipeCodeButFunctions();
   ClearSlots();
   lw::platform::ProfileWriteString("010A03D8", "BSResourceNiBinaryStream::Read", "0x00000010",
                                    cachePath.c_str());

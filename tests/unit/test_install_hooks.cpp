@@ -75,6 +75,61 @@ TEST(InstallHooks, WithoutTrampolineReadsSettingsThenStopsBeforeAnyHook) {
   fs::current_path(previous);
 }
 
+// An address space whose query fails at once.
+class UnanswerableAddressSpace : public lw::patch::MemoryOps {
+ public:
+  std::uintptr_t ImageBase() override { return 0x140000000; }
+  bool QueryRegion(std::uintptr_t, lw::platform::RegionInfo*) override { return false; }
+  void* AllocateAt(std::uintptr_t, std::size_t) override {
+    ADD_FAILURE() << "nothing was found free";
+    return nullptr;
+  }
+  void Release(void*, std::size_t) override {}
+  bool Protect(std::uintptr_t, std::size_t, std::uint32_t, std::uint32_t*) override {
+    ADD_FAILURE() << "no hook may be installed";
+    return false;
+  }
+  std::uint32_t LastError() override { return 0x57; }
+};
+
+TEST(InstallHooks, AFailedAddressQueryGivesBothLinesAndNoHook) {
+  const fs::path previous = fs::current_path();
+  lw_test::TempDir folder("lw-install-query");
+  fs::current_path(folder.path());
+  UnanswerableAddressSpace space;
+  lw::patch::BranchTrampoline trampoline(space);
+  testing::internal::CaptureStdout();
+  EXPECT_NO_THROW(lw::patch::InstallHooks(trampoline));
+  EXPECT_EQ(lw_test::Lines(testing::internal::GetCapturedStdout()),
+            (std::vector<std::string>{
+                "VirtualQuery failed: 00000057",
+                "couldn't create branch trampoline. this is fatal. skipping remainder of init "
+                "process.",
+            }));
+  EXPECT_EQ(trampoline.m_base, nullptr);
+  EXPECT_EQ(lw::settings::g_createFunctionPrevious.Address(), 0u);
+  fs::current_path(previous);
+}
+
+// The settings file can't be written back: a folder stands where it belongs.
+// The read gives the defaults, the write-back changes nothing and says
+// nothing, and the record keeps what it had.
+TEST(Settings, AFileThatCannotBeWrittenBackIsLeftAlone) {
+  const fs::path previous = fs::current_path();
+  lw_test::TempDir folder("lw-settings-folder");
+  fs::current_path(folder.path());
+  fs::create_directories("Data/MCM/Settings/Lanternwick.ini");
+  lw::settings::Settings().iQuickUseHotkey = 7;
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(lw::settings::LoadSettings());
+  lw::settings::WriteQuickUseHotkey(57);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(lw::settings::Settings().iQuickUseHotkey, 0) << "the default, read from nothing";
+  EXPECT_TRUE(fs::is_directory("Data/MCM/Settings/Lanternwick.ini"));
+  EXPECT_TRUE(fs::is_empty("Data/MCM/Settings/Lanternwick.ini"));
+  fs::current_path(previous);
+}
+
 // The replaced game functions, standing in for the game's.
 struct Seen {
   void* args[4] = {};

@@ -163,3 +163,20 @@ TEST(AssertionReportDeathTest, EndsTheProcess) {
 }
 
 }  // namespace
+
+namespace {
+
+// A log file whose writes fail (the disk is full): every message still
+// reaches standard output whole, and the log goes on.
+TEST_F(LogTest, AWriteErrorLosesNothingOnStandardOutput) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  lw::LogOpen("/dev/full");
+  ASSERT_TRUE(lw::LogIsOpen());
+  testing::internal::CaptureStdout();
+  lw::LogMessage("first after the disk filled up");
+  lw::LogMessage("second: %d", 2);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "first after the disk filled up\nsecond: 2\n");
+  lw::LogClose();
+}
+
+}  // namespace

@@ -116,18 +116,19 @@ TEST_F(ResolverTest, KnownOffsetsOfOtherVersionsAreNotUsed) {
             image.base() + 0x500);
 }
 
-TEST_F(ResolverTest, CachedValuesAreUsedUnverifiedInHexOrDecimal) {
+TEST_F(ResolverTest, CachedValuesThatFitAreUsedInHexOrDecimalWithoutAScan) {
   struct {
     const char* stored;
     std::uintptr_t offset;
-  } const cases[] = {{"0x00001234", 0x1234}, {"4660", 0x1234}, {"0x01B0EA30", 0x1B0EA30}};
+  } const cases[] = {{"0x00001234", 0x1234}, {"4660", 0x1234}, {"0x00007A30", 0x7A30}};
   for (const auto& c : cases) {
     Cache("Entry", c.stored);
-    // No such bytes in the image: the address comes from the file alone.
+    image.Put(c.offset, {0xDE, 0xAD, 0xBE, 0xEF});
     EXPECT_EQ(Resolve("Entry", {}, "DE AD BE EF", 0, 0, 0), image.base() + c.offset) << c.stored;
     EXPECT_EQ(memo.Size(), 0u) << "no scan";
     EXPECT_EQ(Cached("Entry"), lw::address::CacheValue(image.base() + c.offset, image.base()))
         << "rewritten in hex";
+    image.Put(c.offset, {0, 0, 0, 0});
   }
 }
 
