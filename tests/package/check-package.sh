@@ -14,10 +14,6 @@ cd "$root"
 wine=${LW_WINE:-/usr/lib/wine/wine64}
 export WINEDEBUG=-all
 
-# The name of the simulator's event for F4SE's game-data-ready message; once
-# the simulator has it, the translations are checked from the archive too.
-translation_event=game-data-ready
-
 work=$(mktemp -d "${TMPDIR:-/tmp}/lw-package-test-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -89,16 +85,7 @@ mkdir -p "$game/Data/MCM/Settings"
 cp "$game/Data/MCM/Config/Lanternwick/settings.ini" "$game/Data/MCM/Settings/Lanternwick.ini"
 check "second start with MCM's defaults as the player's file" sim package_second_start.json
 
-if grep -q "\"$translation_event\"" sim/scenario/event_table.cpp; then
-  if [ -f "$here/package_translations.json" ]; then
-    check "translations loaded from the archive" sim package_translations.json
-  else
-    echo "FAIL: the simulator has the $translation_event event: add tests/package/package_translations.json"
-    failed=$((failed + 1))
-  fi
-else
-  echo "note: translations from the archive not checked: the simulator has no $translation_event event yet"
-fi
+check "translations loaded from the archive" sim package_translations.json
 
 echo "package check: $checks checks, $failed failed"
 [ $failed -eq 0 ]
