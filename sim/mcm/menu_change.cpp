@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -92,21 +93,40 @@ double NumberOption(const Json& options, const char* name, const std::string& id
   return options[name].get<double>();
 }
 
+// A key code or modifier mask as a player's key press gives it: a whole
+// number from 0 up, never a flag or a text.
+std::int32_t KeyNumber(const Json& value, const std::string& what, const std::string& id) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
+  bool fits = value.is_number_integer() &&
+              (value.is_number_unsigned()
+                   ? value.get<std::uint64_t>() <= static_cast<std::uint64_t>(kMax)
+                   : value.get<std::int64_t>() >= 0 && value.get<std::int64_t>() <= kMax);
+  if (!fits)
+    throw std::runtime_error("MCM: hotkey " + id + " takes " + what +
+                             " as a whole number from 0, not " + value.dump());
+  return static_cast<std::int32_t>(value.get<std::int64_t>());
+}
+
+const Json& FoundControl(const Json& config, const std::string& mod, const std::string& id) {
+  const Json* control = FindControl(config, id);
+  if (!control) throw std::runtime_error("MCM: " + mod + "'s menu has no control \"" + id + "\"");
+  return *control;
+}
+
 }  // namespace
 
 std::string SettingsFilePath(const std::string& mod) { return "Data/MCM/Settings/" + mod + ".ini"; }
 
 ControlChange PlanChange(const std::string& mod, const std::string& id, const Json& value) {
   Json config = ReadJsonFile(ConfigFolder(mod) + "/config.json");
-  const Json* control = FindControl(config, id);
-  if (!control) throw std::runtime_error("MCM: " + mod + "'s menu has no control \"" + id + "\"");
+  const Json* control = &FoundControl(config, mod, id);
   ControlChange change;
   change.id = id;
   change.type = control->value("type", std::string());
   if (change.type == "hotkey")
     throw std::runtime_error("MCM: \"" + id +
                              "\" is a hotkey control, which binds through MCM's keybind "
-                             "functions, not through this event");
+                             "functions (PlanHotkeyChange)");
   if (change.type != "switcher" && change.type != "slider")
     throw std::runtime_error("MCM: control \"" + id + "\" is a " + change.type +
                              "; this event plays switchers and sliders");
@@ -153,6 +173,37 @@ ControlChange PlanChange(const std::string& mod, const std::string& id, const Js
     change.value = std::strtod(text, nullptr);  // as written, not the step's rounding error
   }
   change.text = text;
+  return change;
+}
+
+std::string ControlType(const std::string& mod, const std::string& id) {
+  Json config = ReadJsonFile(ConfigFolder(mod) + "/config.json");
+  return FoundControl(config, mod, id).value("type", std::string());
+}
+
+HotkeyChange PlanHotkeyChange(const std::string& mod, const std::string& id, const Json& value,
+                              const Json& modifiers) {
+  Json config = ReadJsonFile(ConfigFolder(mod) + "/config.json");
+  const Json& control = FoundControl(config, mod, id);
+  if (control.value("type", std::string()) != "hotkey")
+    throw std::runtime_error("MCM: control \"" + id + "\" is not a hotkey control");
+  if (control.contains("action") && !control["action"].is_null())
+    throw std::runtime_error("MCM: hotkey " + id +
+                             " has an action, which this simulator does not play for a hotkey");
+  HotkeyChange change;
+  change.id = id;
+  change.keycode = KeyNumber(value, "a key code", id);
+  change.modifiers = modifiers.is_null() ? 0 : KeyNumber(modifiers, "modifiers", id);
+  const Json options = control.value("valueOptions", Json::object());
+  bool modifierKeys = !options.contains("allowModifierKeys") ||
+                      !options["allowModifierKeys"].is_boolean() ||
+                      options["allowModifierKeys"].get<bool>();
+  if (change.modifiers != 0 && !modifierKeys)
+    throw std::runtime_error("MCM: hotkey " + id +
+                             " does not allow modifier keys (allowModifierKeys is false)");
+  if (change.modifiers != 0 && change.keycode == 0)
+    throw std::runtime_error("MCM: hotkey " + id +
+                             " is cleared with key 0, which has no modifiers");
   return change;
 }
 

@@ -4,6 +4,7 @@
 // new value into Data/MCM/Settings/<mod>.ini in its own formats (bools 0/1,
 // ints in decimal, floats with six decimals), and only for keys that the
 // shipped settings.ini or the player's file already holds.
+#include <cstdint>
 #include <string>
 
 #include "transcript/transcript.h"
@@ -29,6 +30,24 @@ ControlChange PlanChange(const std::string& mod, const std::string& id, const Js
 // Writes the change into the mod's settings file; false (nothing written)
 // when neither the shipped defaults nor the player's file has the key.
 bool WriteChange(const std::string& mod, const ControlChange& change);
+
+// What control `id` of mod's menu is ("switcher", "slider", "hotkey", ...);
+// a control that is not there stops the run.
+std::string ControlType(const std::string& mod, const std::string& id);
+
+// A hotkey control binds through MCM's keybind functions, with the control's
+// id as the keybind id; MCM writes nothing of it into the mod's settings file.
+struct HotkeyChange {
+  std::string id;            // the keybind id
+  std::int32_t keycode = 0;  // 0 clears the keybind
+  std::int32_t modifiers = 0;
+};
+
+// The change a player makes by pressing key `value` (with `modifiers`, null
+// for none) on hotkey control `id`. A key or modifiers the control cannot
+// take stop the run with a message saying so.
+HotkeyChange PlanHotkeyChange(const std::string& mod, const std::string& id, const Json& value,
+                              const Json& modifiers);
 
 std::string SettingsFilePath(const std::string& mod);
 

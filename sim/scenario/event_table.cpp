@@ -86,7 +86,7 @@ const std::vector<EventEntry>& EventTable() {
       {"ui", &UiEvent, {"exists", "table", "capacity"}},
       {"edit-settings", &EditSettings, {}, {"lines"}},
       {"scaleform-self-check", &ScaleformSelfCheck, {}},
-      {"mcm-change", &McmChange, {"mod", "menu"}, {"control", "value"}},
+      {"mcm-change", &McmChange, {"mod", "menu", "modifiers"}, {"control", "value"}},
       {"mcm-menu", &McmMenu, {"menu", "others", "readOnly"}},
       {"mcm-call", &McmCall, {"args", "owner"}, {"function"}},
       {"mcm-hotkey", &McmHotkey, {"modifiers", "mod", "id"}, {"keycode"}},

@@ -1,12 +1,15 @@
 // Scenario event of MCM's menu: a player changes a control of a mod's page.
 // MCM plays it from the mod's shipped files in the game folder, in MCM's
 // order: the value is written to the mod's settings file first, then the
-// control's action runs in MCM's own movie.
+// control's action runs in MCM's own movie. A hotkey control instead goes
+// through MCM's keybind functions in the menu mcm-menu set up, and MCM
+// writes nothing into the mod's settings file for it.
 #include <stdexcept>
 #include <vector>
 
 #include "engine/after_event.h"
 #include "engine/report.h"
+#include "mcm/mcm.h"
 #include "mcm/menu_change.h"
 #include "scaleform/expand.h"
 #include "scaleform/movie.h"
@@ -21,7 +24,8 @@ constexpr const char* kMcmMenu = "PauseMenu";
 void RefuseUnknownMembers(const Json& event) {
   for (auto it = event.begin(); it != event.end(); ++it) {
     const std::string& key = it.key();
-    if (key != "do" && key != "mod" && key != "control" && key != "value" && key != "menu")
+    if (key != "do" && key != "mod" && key != "control" && key != "value" && key != "menu" &&
+        key != "modifiers")
       throw std::runtime_error("unknown member \"" + key + "\"");
   }
 }
@@ -48,6 +52,27 @@ void CallExternalFunction(const std::string& menu, const Json& action, Json* rec
   movie->Call(member->value.node, object, args, &result);
 }
 
+// The player presses a key on a hotkey control: MCM's keybind calls (and the
+// plugin's hooks on them) follow in the transcript.
+void ChangeHotkey(const std::string& mod, const std::string& control, const Json& event) {
+  mcm::HotkeyChange change =
+      mcm::PlanHotkeyChange(mod, control, event["value"], event.value("modifiers", Json()));
+  Movie* movie = McmMenuMovie();
+  if (!movie)
+    throw std::runtime_error("MCM: \"" + control +
+                             "\" is a hotkey control, which binds through MCM's keybind "
+                             "functions: set MCM's menu up first (mcm-menu)");
+  if (event.contains("menu") && event["menu"] != movie->Name())
+    throw std::runtime_error("MCM's menu was set up in " + movie->Name() + " (mcm-menu), not in " +
+                             event["menu"].dump());
+  AddRecord(Json{{"mcm-change", change.id},
+                 {"mod", mod},
+                 {"keycode", change.keycode},
+                 {"modifiers", change.modifiers}});
+  bool accepted = McmHotkeyControlChanged(mod, change.id, change.keycode, change.modifiers);
+  AddRecord(Json{{"mcm-hotkey-accepted", accepted}});
+}
+
 }  // namespace
 
 void McmChange(ScenarioContext&, const Json& event) {
@@ -59,12 +84,17 @@ void McmChange(ScenarioContext&, const Json& event) {
                                            "0123456789_- ") != std::string::npos)
     throw std::runtime_error("\"mod\" must be a plain mod name (letters, digits, _ - and blanks)");
   if (!event.contains("control") || !event["control"].is_string())
-    throw std::runtime_error("\"control\" must name a control id (key:Section)");
+    throw std::runtime_error(
+        "\"control\" must name a control id (key:Section, or a hotkey's keybind id)");
   if (!event.contains("value")) throw std::runtime_error("\"value\" is required");
+  std::string control = event["control"].get<std::string>();
+  if (mcm::ControlType(mod, control) == "hotkey") return ChangeHotkey(mod, control, event);
+  if (event.contains("modifiers"))
+    throw std::runtime_error("\"modifiers\" is for hotkey controls; \"" + control +
+                             "\" is not one");
   std::string menu = event.value("menu", std::string(kMcmMenu));
 
-  mcm::ControlChange change =
-      mcm::PlanChange(mod, event["control"].get<std::string>(), event["value"]);
+  mcm::ControlChange change = mcm::PlanChange(mod, control, event["value"]);
   bool written = mcm::WriteChange(mod, change);
   Json record{{"mcm-change", change.id}, {"mod", mod}, {"value", change.value}};
   if (written) {

@@ -95,5 +95,15 @@ check "unknown block-log form" 2 'event 1 (block-log): "as" must be open or fold
 check "movie flag that is not true or false" 2 'event 2 (offer-movie): "open" must be true or false, not 1' a.json "{\"events\": [$start, {\"do\": \"offer-movie\", \"menu\": \"HUDMenu\", \"open\": 1}]}" %F
 check "negative collisions" 2 '"collisions" must be a count, not -1' a.json "{\"events\": [$start, {\"do\": \"offer-movie\", \"menu\": \"HUDMenu\", \"collisions\": -1}]}" %F
 
+# A hotkey control of mcm-change, from a small menu: one hotkey without modifier keys, one switcher.
+menu='{"do": "write-file", "path": "Data/MCM/Config/Lanternwick/config.json", "lines": ["{\\"modName\\": \\"Lanternwick\\", \\"content\\": [{\\"text\\": \\"k\\", \\"type\\": \\"hotkey\\", \\"id\\": \\"Lanternwick_SetQuickUseHotkey\\", \\"valueOptions\\": {\\"allowModifierKeys\\": false}}, {\\"text\\": \\"s\\", \\"type\\": \\"switcher\\", \\"id\\": \\"bShowCrosshair:Settings\\", \\"valueOptions\\": {\\"sourceType\\": \\"ModSettingBool\\"}}]}"]}'
+hotkey='{"do": "mcm-change", "control": "Lanternwick_SetQuickUseHotkey"'
+check "hotkey change before mcm-menu" 2 "event 3 (mcm-change): MCM: \"Lanternwick_SetQuickUseHotkey\" is a hotkey control, which binds through MCM's keybind functions: set MCM's menu up first (mcm-menu)" a.json "{\"events\": [$menu, $start, $hotkey, \"value\": 48}]}" %F
+check "hotkey change with modifiers the control does not allow" 2 'event 4 (mcm-change): MCM: hotkey Lanternwick_SetQuickUseHotkey does not allow modifier keys (allowModifierKeys is false)' a.json "{\"events\": [$menu, $start, {\"do\": \"mcm-menu\"}, $hotkey, \"value\": 48, \"modifiers\": 1}]}" %F
+check "hotkey key code that is a flag" 2 'MCM: hotkey Lanternwick_SetQuickUseHotkey takes a key code as a whole number from 0, not true' a.json "{\"events\": [$menu, $start, {\"do\": \"mcm-menu\"}, $hotkey, \"value\": true}]}" %F
+check "hotkey key code below 0" 2 'MCM: hotkey Lanternwick_SetQuickUseHotkey takes a key code as a whole number from 0, not -1' a.json "{\"events\": [$menu, $start, {\"do\": \"mcm-menu\"}, $hotkey, \"value\": -1}]}" %F
+check "hotkey change in another menu than MCM's" 2 "MCM's menu was set up in PauseMenu (mcm-menu), not in \"HUDMenu\"" a.json "{\"events\": [$menu, $start, {\"do\": \"mcm-menu\"}, $hotkey, \"value\": 48, \"menu\": \"HUDMenu\"}]}" %F
+check "modifiers on a switcher" 2 'event 3 (mcm-change): "modifiers" is for hotkey controls; "bShowCrosshair:Settings" is not one' a.json "{\"events\": [$menu, $start, {\"do\": \"mcm-change\", \"control\": \"bShowCrosshair:Settings\", \"value\": false, \"modifiers\": 0}]}" %F
+
 echo "bad inputs: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
