@@ -5,56 +5,65 @@
 #include <cstring>
 #include <vector>
 
-#include "address/scan_fast.h"
+#include "address/scan_filter.h"
 
 namespace lw::address {
 namespace {
 
-// One record's anchor: the two adjacent literal bytes rarest in x86-64 code,
-// read as one little-endian 16-bit value at start + offset.
+// One record's anchor: two adjacent literal bytes, read as one little-endian
+// 16-bit value at start + offset.
 struct Anchor {
   std::uint16_t key;
   std::uint32_t offset;
   std::uint32_t record;
 };
 
-bool FindAnchor(const SignaturePattern& p, std::uint32_t* offset, std::uint16_t* key) {
-  bool found = false;
-  std::uint32_t best = 0;
+detail::AnchorChoice PairsOf(const SignaturePattern& p) {
+  detail::AnchorChoice choice;
   for (std::size_t i = 0; i + 1 < p.length; ++i) {
     if (p.mask[i] == '?' || p.mask[i + 1] == '?') continue;
-    auto b0 = static_cast<std::uint8_t>(p.bytes[i]);
-    auto b1 = static_cast<std::uint8_t>(p.bytes[i + 1]);
-    std::uint32_t weight = std::uint32_t{detail::X86ByteWeight(b0)} * detail::X86ByteWeight(b1);
-    if (!found || weight < best) {
-      found = true;
-      best = weight;
-      *offset = static_cast<std::uint32_t>(i);
-      *key = static_cast<std::uint16_t>(b0 | (b1 << 8));
-    }
+    choice.offsets.push_back(static_cast<std::uint32_t>(i));
+    choice.keys.push_back(static_cast<std::uint16_t>(
+        static_cast<std::uint8_t>(p.bytes[i]) | (static_cast<std::uint8_t>(p.bytes[i + 1]) << 8)));
   }
-  return found;
+  return choice;
+}
+
+detail::FilterKind KindFor(ScanMethod method) {
+  if (method == ScanMethod::kSse2) return detail::FilterKind::kCover;
+  if (method == ScanMethod::kAvx2) return detail::FilterKind::kBuckets;
+  return detail::BestFilterKind();
 }
 
 }  // namespace
 
-void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegion& region) {
-  std::vector<Anchor> anchors;
+void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegion& region,
+                      ScanMethod method) {
+  std::vector<detail::AnchorChoice> choices;
+  std::vector<std::uint32_t> owners;
   std::vector<std::uint64_t> hashes;
-  std::uint32_t maxOffset = 0;
   for (std::uint32_t r = 0; r < records.size(); ++r) {
     SignaturePattern& record = *records[r];
-    Anchor anchor{};
-    if (record.done || !FindAnchor(record, &anchor.offset, &anchor.key)) continue;
+    if (record.done) continue;
+    detail::AnchorChoice choice = PairsOf(record);
+    if (choice.keys.empty()) continue;
     // A text met twice is searched once: the later record finds the earlier
     // one's match in the memo, as it would after a scan of its own.
     if (std::find(hashes.begin(), hashes.end(), record.textHash) != hashes.end()) continue;
     hashes.push_back(record.textHash);
-    anchor.record = r;
-    anchors.push_back(anchor);
-    maxOffset = std::max(maxOffset, anchor.offset);
+    choices.push_back(std::move(choice));
+    owners.push_back(r);
   }
-  if (anchors.empty()) return;
+  if (choices.empty()) return;
+
+  const detail::PairFilter filter(KindFor(method), choices);
+  std::vector<Anchor> anchors;
+  std::uint32_t maxOffset = 0;
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    const std::size_t k = filter.chosen()[i];
+    anchors.push_back({choices[i].keys[k], choices[i].offsets[k], owners[i]});
+    maxOffset = std::max(maxOffset, choices[i].offsets[k]);
+  }
   // Sorted by key, then by record, so that the records sharing a key are
   // tested in a fixed order.
   std::sort(anchors.begin(), anchors.end(), [](const Anchor& a, const Anchor& b) {
@@ -75,10 +84,11 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
   else if (last > readable - 1)
     last = readable - 1;
 
-  for (std::size_t q = 0; q < last && open > 0; ++q) {
+  // The anchors that may sit at q: the rest of each record is checked there.
+  auto look = [&](std::size_t q) {
     std::uint16_t key;
     std::memcpy(&key, base + q, sizeof key);
-    if (((keys[key >> 6] >> (key & 63)) & 1) == 0) continue;
+    if (((keys[key >> 6] >> (key & 63)) & 1) == 0) return;
     auto range = std::equal_range(anchors.begin(), anchors.end(), Anchor{key, 0, 0},
                                   [](const Anchor& a, const Anchor& b) { return a.key < b.key; });
     for (auto it = range.first; it != range.second; ++it) {
@@ -92,7 +102,20 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
       settled[it->record] = true;
       --open;
     }
+  };
+
+  // The filter passes positions a block at a time, reading the byte after
+  // each; `last` leaves that byte readable. The rest goes one by one.
+  std::size_t candidates[512];
+  std::size_t q = 0;
+  while (q < last && open > 0) {
+    std::size_t count = 0;
+    const std::size_t next = filter.Find(base, q, last, candidates, std::size(candidates), &count);
+    for (std::size_t c = 0; c < count && open > 0; ++c) look(candidates[c]);
+    if (next == q) break;  // fewer than a block left
+    q = next;
   }
+  for (; q < last && open > 0; ++q) look(q);
   for (const Anchor& a : anchors) records[a.record]->done = true;
 }
 

@@ -1,5 +1,6 @@
 #include "patch/install_hooks.h"
 
+#include <array>
 #include <cstdint>
 
 #include "address/resolver.h"
@@ -69,6 +70,17 @@ void InstallHooks(BranchTrampoline& trampoline) {
   const std::uintptr_t movieRootTable = Resolve(kHookSites[4]);
   settings::g_createFunctionPrevious.Set(SwapTableEntry(Entry(movieRootTable, kCreateFunctionSlot),
                                                         AddressOf(&settings::CreateFunctionHook)));
+}
+
+std::span<const address::LaterSignature> HookSiteSignatures() {
+  static const auto signatures = [] {
+    std::array<address::LaterSignature, std::size(kHookSites)> s{};
+    for (std::size_t i = 0; i < s.size(); ++i)
+      s[i] = {kHookSites[i].pattern, kHookSites[i].offset, kHookSites[i].displacementOffset,
+              kHookSites[i].instructionLength};
+    return s;
+  }();
+  return signatures;
 }
 
 }  // namespace lw::patch

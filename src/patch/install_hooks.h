@@ -1,6 +1,10 @@
 #pragma once
 // The load step that patches the game: settings first, then the trampoline,
 // then the five hook sites in order.
+#include <span>
+
+#include "address/entry_table.h"
+
 namespace lw::patch {
 
 class BranchTrampoline;
@@ -11,5 +15,10 @@ class BranchTrampoline;
 void InstallHooks();
 // The same with a given trampoline in place of the plugin's own.
 void InstallHooks(BranchTrampoline& trampoline);
+
+// The five hook sites' signatures, in install order, for the entry-point
+// table's one pass over the image: a cold start finds them with the rows,
+// and InstallHooks then resolves each from the match memo.
+std::span<const address::LaterSignature> HookSiteSignatures();
 
 }  // namespace lw::patch
