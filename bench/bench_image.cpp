@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <set>
 
 #include "address/entry_table.h"
 #include "image/pattern_bytes.h"
@@ -21,27 +24,99 @@ namespace {
 }
 
 struct Item {
-  const char* pattern;
+  std::string pattern;
   std::int32_t offset, displacement, length;
   lw::address::EntryKind kind;
-  int row;   // entry-table index, or -1 for a hook
+  int row;   // entry-table index, or -1
   int hook;  // hook index 0..4, or -1
 };
 
+// A signature cut out of code at `at`: 12 to 24 bytes, the displacement of
+// a call or jump and of a RIP-relative operand left as wildcards, as a
+// signature's author writes them.
+std::string CutSignature(const std::uint8_t* code, std::size_t length) {
+  std::vector<bool> literal(length, true);
+  for (std::size_t i = 0; i < length; ++i) {
+    const bool branch = code[i] == 0xE8 || code[i] == 0xE9;
+    const bool ripRelative = i > 0 &&
+                             (code[i - 1] == 0x8B || code[i - 1] == 0x8D || code[i - 1] == 0x89) &&
+                             (code[i] & 0xC7) == 0x05;
+    if (branch || ripRelative) {
+      for (std::size_t k = i + 1; k <= i + 4 && k < length; ++k) literal[k] = false;
+      i += 4;
+    }
+  }
+  static const char* kHex = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (!text.empty()) text += ' ';
+    if (!literal[i]) {
+      text += '?';
+    } else {
+      text += kHex[code[i] >> 4];
+      text += kHex[code[i] & 15];
+    }
+  }
+  return text;
+}
+
+bool HasLiteralPair(const std::string& text) {
+  sim::PatternBytes p = sim::ParsePattern(text);
+  for (std::size_t i = 0; i + 1 < p.size(); ++i)
+    if (p.literal[i] && p.literal[i + 1]) return true;
+  return false;
+}
+
 }  // namespace
 
-PlantedImage::PlantedImage(std::uint64_t seed) {
-  mappingSize_ = kCodeSize + kDataSize;
+const std::vector<std::uint8_t>& CodeFile() {
+  static const std::vector<std::uint8_t> bytes = [] {
+    std::vector<std::uint8_t> b;
+    const char* path = std::getenv("LW_BENCH_CODE");
+    if (!path || !*path) {
+      std::fprintf(stderr,
+                   "bench: set LW_BENCH_CODE to a file of x86-64 code for the real-code runs\n");
+      return b;
+    }
+    std::ifstream in(path, std::ios::binary);
+    b.assign(std::istreambuf_iterator<char>(in), {});
+    if (b.size() < (1u << 20)) {
+      std::fprintf(stderr, "bench: %s holds less than 1 MiB of code; not used\n", path);
+      b.clear();
+    }
+    return b;
+  }();
+  return bytes;
+}
+
+PlantedImage::PlantedImage(std::uint64_t seed, CodeSource source, std::size_t codeSize,
+                           std::size_t patterns) {
+  mappingSize_ = codeSize + kDataSize;
   void* m = mmap(nullptr, mappingSize_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (m == MAP_FAILED) Die("mmap failed");
   memory_ = static_cast<std::uint8_t*>(m);
-  region_ = lw::address::BufferRegion(memory_, kCodeSize);
-  sim::FillX86Code(memory_, kCodeSize, seed);
+  region_ = lw::address::BufferRegion(memory_, codeSize);
+  if (source == CodeSource::kFile) {
+    const std::vector<std::uint8_t>& file = CodeFile();
+    if (file.empty()) Die("no code file (LW_BENCH_CODE)");
+    // Repeated from a different start each time, so that no copy lines up
+    // with the one before it at the same offsets.
+    std::size_t at = 0;
+    std::size_t from = 0;
+    while (at < codeSize) {
+      std::size_t n = std::min(file.size() - from, codeSize - at);
+      std::memcpy(memory_ + at, file.data() + from, n);
+      at += n;
+      from = (from + 4096 * 7 + 13) % (file.size() / 2);
+    }
+  } else {
+    sim::FillX86Code(memory_, codeSize, seed);
+  }
 
   std::mt19937_64 rng(seed);
   auto below = [&](std::uint64_t n) { return static_cast<std::size_t>(rng() % n); };
-  auto codeTarget = [&] { return 0x1000 + below((kCodeSize - 0x2000) / 16) * 16; };
-  std::size_t nextData = kCodeSize + 0x10000;
+  auto codeTarget = [&] { return 0x1000 + below((codeSize - 0x2000) / 16) * 16; };
+  std::size_t nextData = codeSize + 0x10000;
   auto dataTarget = [&] {
     std::size_t at = nextData;
     nextData += 8 + below(64) * 8;
@@ -62,19 +137,31 @@ PlantedImage::PlantedImage(std::uint64_t seed) {
     items.push_back({site.pattern, site.offset, site.displacementOffset, site.instructionLength,
                      lw::address::EntryKind::kFunction, -1, h});
   }
-  patternCount_ = items.size() + 1;
+  const bool wholeTable = patterns >= kTablePatterns;
+  if (!wholeTable) {
+    items.resize(std::min(items.size(), patterns));
+  } else {
+    std::set<std::string> seen;
+    for (const Item& item : items) seen.insert(item.pattern);
+    while (items.size() + 1 < patterns) {
+      std::size_t length = 12 + below(13);
+      std::string text = CutSignature(memory_ + below(codeSize - 64), length);
+      if (text[0] == '?' || !HasLiteralPair(text) || !seen.insert(text).second) continue;
+      items.push_back({text, 0, 0, 0, lw::address::EntryKind::kFunction, -1, -1});
+    }
+  }
 
   // Spread over the whole code, in shuffled order, so that table order says
   // nothing about how far a scan must go.
   std::vector<std::size_t> places(items.size());
-  const std::size_t spacing = kCodeSize / items.size();
+  const std::size_t spacing = codeSize / items.size();
   for (std::size_t i = 0; i < places.size(); ++i) places[i] = i * spacing + below(spacing - 512);
   for (std::size_t i = places.size(); i > 1; --i) std::swap(places[i - 1], places[below(i)]);
 
   expectedSlots_.assign(table.size(), 0);
   expectedHooks_.assign(5, 0);
   std::vector<sim::Plant> plants;
-  const std::size_t virtualTable = kCodeSize + 0x1000;
+  const std::size_t virtualTable = codeSize + 0x1000;
   for (std::size_t k = 0; k < items.size(); ++k) {
     const Item& item = items[k];
     sim::Plant plant;
@@ -100,7 +187,7 @@ PlantedImage::PlantedImage(std::uint64_t seed) {
     if (item.row >= 0) {
       // The table row has no slot; the methods read through it prove it.
       if (table[item.row].slot) expectedSlots_[item.row] = base() + result;
-    } else {
+    } else if (item.hook >= 0) {
       expectedHooks_[item.hook] = base() + result;
       if (item.hook == 0) {
         const auto& second = lw::patch::kHookSites[1];
@@ -120,7 +207,11 @@ PlantedImage::PlantedImage(std::uint64_t seed) {
   }
 
   std::string error;
-  if (!sim::PlantSignatures(memory_, kCodeSize, plants, seed, &error)) Die(error);
+  if (!sim::PlantSignatures(memory_, codeSize, plants, seed, &error)) Die(error);
+  for (const sim::Plant& plant : plants) {
+    patterns_.push_back(plant.pattern);
+    planted_.push_back(base() + plant.at);
+  }
 }
 
 PlantedImage::~PlantedImage() { munmap(memory_, mappingSize_); }
