@@ -210,6 +210,9 @@ void BM_ResolveAllFast(benchmark::State& state, CodeSource source) {
 void BM_ResolveAllSse2(benchmark::State& state, CodeSource source) {
   ColdResolution(state, source, ScanMethod::kSse2);
 }
+void BM_ResolveAllSsse3(benchmark::State& state, CodeSource source) {
+  ColdResolution(state, source, ScanMethod::kSsse3);
+}
 
 void BM_ResolveAllLimit(benchmark::State& state, CodeSource source) {
   if (!Available(state, source)) return;
@@ -250,11 +253,13 @@ void BM_ResolveAllWarm(benchmark::State& state, CodeSource source) {
 BENCHMARK_CAPTURE(BM_ResolveAllPlain, filler, CodeSource::kFiller)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllFast, filler, CodeSource::kFiller)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllSse2, filler, CodeSource::kFiller)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResolveAllSsse3, filler, CodeSource::kFiller)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllLimit, filler, CodeSource::kFiller)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllWarm, filler, CodeSource::kFiller)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllPlain, real, CodeSource::kFile)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllFast, real, CodeSource::kFile)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllSse2, real, CodeSource::kFile)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResolveAllSsse3, real, CodeSource::kFile)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllLimit, real, CodeSource::kFile)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllWarm, real, CodeSource::kFile)->Unit(benchmark::kMillisecond);
 

@@ -32,6 +32,7 @@ detail::AnchorChoice PairsOf(const SignaturePattern& p) {
 detail::FilterKind KindFor(ScanMethod method) {
   if (method == ScanMethod::kSse2) return detail::FilterKind::kCover;
   if (method == ScanMethod::kAvx2) return detail::FilterKind::kBuckets;
+  if (method == ScanMethod::kSsse3) return detail::FilterKind::kBuckets16;
   return detail::BestFilterKind();
 }
 

@@ -13,8 +13,8 @@ namespace lw::address {
 // matching position appended to its matches and remembered in its memo, done
 // set whether or not it matched. Records already done are left alone, and so
 // are records without two adjacent literal bytes to anchor on (their own scan
-// handles them). kSse2 and kAvx2 pick the filter (see scan_filter.h); kFast
-// and kPlain take the best this processor has.
+// handles them). kSse2, kSsse3 and kAvx2 pick the filter (see
+// scan_filter.h); kFast and kPlain take the best this processor has.
 void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegion& region,
                       ScanMethod method = ScanMethod::kFast);
 

@@ -13,11 +13,14 @@
 #include <emmintrin.h>
 #include <immintrin.h>
 #if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
 #define LW_FILTER_AVX2
+#define LW_FILTER_SSSE3
 // MSVC aligns the frames of AVX code itself.
 #define LW_RELOAD_EACH_BLOCK(pointer)
 #else
 #define LW_FILTER_AVX2 __attribute__((target("avx2")))
+#define LW_FILTER_SSSE3 __attribute__((target("ssse3")))
 // Keeps the tables in memory rather than in registers across blocks: there
 // are more of them than registers, and a YMM value spilled to the stack is
 // not aligned by every compiler on Win64.
@@ -113,6 +116,59 @@ LW_FILTER_AVX2 std::size_t FindInBucketsAvx2(const std::uint8_t* low, const std:
   return q;
 }
 
+// The bucket filter 16 positions at a time, for processors without AVX2.
+LW_FILTER_SSSE3 std::size_t FindInBucketsSsse3(const std::uint8_t* low, const std::uint8_t* high,
+                                               int buckets, const std::uint8_t* base,
+                                               std::size_t from, std::size_t to, std::size_t* out,
+                                               std::size_t capacity, std::size_t* count) {
+  const __m128i bitOf = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i seven = _mm_set1_epi8(7);
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i zero = _mm_setzero_si128();
+  std::size_t n = 0;
+  std::size_t q = from;
+  while (to - q >= kBlock && capacity - n >= kBlock) {
+    if (to - q > kPrefetchAhead)
+      _mm_prefetch(reinterpret_cast<const char*>(base + q + kPrefetchAhead), _MM_HINT_T0);
+    std::uint32_t hits = 0;
+    for (std::size_t half = 0; half < kBlock; half += 16) {
+      const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + q + half));
+      const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + q + half + 1));
+      const __m128i bit0 = _mm_shuffle_epi8(bitOf, _mm_and_si128(_mm_srli_epi16(x0, 4), seven));
+      const __m128i bit1 = _mm_shuffle_epi8(bitOf, _mm_and_si128(_mm_srli_epi16(x1, 4), seven));
+      const __m128i flipped0 = _mm_xor_si128(x0, flip);
+      const __m128i flipped1 = _mm_xor_si128(x1, flip);
+      const std::uint8_t* lo = low;
+      const std::uint8_t* hi = high;
+      __m128i any = zero;
+      for (int b = 0; b < buckets; ++b, lo += 2 * kBlock, hi += 2 * kBlock) {
+        const __m128i in0 = _mm_and_si128(
+            _mm_or_si128(
+                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo)), x0),
+                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), flipped0)),
+            bit0);
+        const __m128i in1 = _mm_and_si128(
+            _mm_or_si128(
+                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo + kBlock)),
+                                 x1),
+                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hi + kBlock)),
+                                 flipped1)),
+            bit1);
+        any = _mm_or_si128(any, _mm_min_epu8(in0, in1));
+      }
+      hits |= (~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero))) & 0xFFFF)
+              << half;
+    }
+    while (hits != 0) {
+      out[n++] = q + static_cast<std::size_t>(std::countr_zero(hits));
+      hits &= hits - 1;
+    }
+    q += kBlock;
+  }
+  *count = n;
+  return q;
+}
+
 std::size_t FindInCoverSse2(const std::uint8_t* cover, std::size_t coverSize,
                             const std::uint8_t* base, std::size_t from, std::size_t to,
                             std::size_t* out, std::size_t capacity, std::size_t* count) {
@@ -146,7 +202,29 @@ std::size_t FindInCoverSse2(const std::uint8_t* cover, std::size_t coverSize,
 
 }  // namespace
 
-FilterKind BestFilterKind() { return CpuHasAvx2() ? FilterKind::kBuckets : FilterKind::kCover; }
+namespace {
+
+bool CpuHasSsse3() {
+  static const bool has = [] {
+#if !LW_FILTER_X86_64
+    return false;
+#elif defined(_MSC_VER) && !defined(__clang__)
+    int info[4];
+    __cpuid(info, 1);
+    return (info[2] & (1 << 9)) != 0;
+#else
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+#endif
+  }();
+  return has;
+}
+
+}  // namespace
+
+FilterKind BestFilterKind() {
+  return CpuHasAvx2() || CpuHasSsse3() ? FilterKind::kBuckets : FilterKind::kCover;
+}
 
 PairFilter::PairFilter(FilterKind kind, const std::vector<AnchorChoice>& choices) : kind_(kind) {
   chosen_.assign(choices.size(), 0);
@@ -264,10 +342,14 @@ std::size_t PairFilter::Find(const std::uint8_t* base, std::size_t from, std::si
 #if LW_FILTER_X86_64
   if (kind_ == FilterKind::kCover)
     return FindInCoverSse2(cover_.data(), cover_.size(), base, from, to, out, capacity, count);
-  if (buckets_ > 0 && CpuHasAvx2())
+  if (buckets_ > 0 && kind_ == FilterKind::kBuckets && CpuHasAvx2())
     return FindInBucketsAvx2(low_[0].v, high_[0].v, buckets_, base, from, to, out, capacity, count);
+  if (buckets_ > 0 && CpuHasSsse3())
+    return FindInBucketsSsse3(low_[0].v, high_[0].v, buckets_, base, from, to, out, capacity,
+                              count);
 #endif
-  // Buckets without AVX2: the same decision, one position at a time.
+  // Buckets without a byte shuffle: the same decision, one position at a
+  // time.
   std::size_t n = 0;
   std::size_t q = from;
   while (to - q >= kBlock && capacity - n >= kBlock) {

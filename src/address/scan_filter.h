@@ -4,12 +4,13 @@
 // two adjacent literal bytes; a position passes when the two bytes there may
 // be one of the anchors.
 //
-// With AVX2 the anchors are spread over up to eight buckets, each holding
-// exact sets of first and second bytes (a 256-bit set per byte, looked up
-// with two shuffles), so a position passes when, for some bucket, its first
-// byte is in the bucket's first set and the next byte in its second. With
-// SSE2 alone there is no shuffle: the anchors' first bytes are then drawn
-// from a small cover of bytes rare in x86-64 code, compared one by one.
+// The anchors are spread over up to eight buckets, each holding exact sets
+// of first and second bytes (a 256-bit set per byte, looked up with two
+// byte shuffles), so a position passes when, for some bucket, its first
+// byte is in the bucket's first set and the next byte in its second: 32
+// positions at a time with AVX2, 16 with SSSE3. With SSE2 alone there is no
+// byte shuffle: the anchors' first bytes are then drawn from a cover of
+// bytes rare in x86-64 code, compared one by one.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -23,9 +24,13 @@ struct AnchorChoice {
   std::vector<std::uint16_t> keys;
 };
 
-enum class FilterKind { kBuckets, kCover };
+enum class FilterKind {
+  kBuckets,    // with AVX2, else with SSSE3, else a position at a time
+  kBuckets16,  // the same, never with AVX2
+  kCover,      // SSE2
+};
 
-// Which FilterKind this processor runs best: buckets need AVX2.
+// Which FilterKind this processor runs best: buckets need SSSE3.
 FilterKind BestFilterKind();
 
 class PairFilter {

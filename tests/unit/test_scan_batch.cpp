@@ -49,13 +49,23 @@ std::vector<std::pair<std::uint64_t, std::uintptr_t>> Contents(const SignatureMa
 // at a time where the processor has no AVX2, with the same decisions.
 class ScanFirstMatchesWith : public ::testing::TestWithParam<ScanMethod> {};
 
+std::string FilterName(ScanMethod method) {
+  switch (method) {
+    case ScanMethod::kSse2:
+      return "cover";
+    case ScanMethod::kSsse3:
+      return "buckets16";
+    case ScanMethod::kAvx2:
+      return "buckets";
+    default:
+      return "fast";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Filters, ScanFirstMatchesWith,
-                         ::testing::Values(ScanMethod::kFast, ScanMethod::kSse2, ScanMethod::kAvx2),
-                         [](const auto& info) {
-                           return std::string(info.param == ScanMethod::kFast   ? "fast"
-                                              : info.param == ScanMethod::kSse2 ? "cover"
-                                                                                : "buckets");
-                         });
+                         ::testing::Values(ScanMethod::kFast, ScanMethod::kSse2, ScanMethod::kSsse3,
+                                           ScanMethod::kAvx2),
+                         [](const auto& info) { return FilterName(info.param); });
 
 // Many patterns searched together answer exactly what one limit-1 plain scan
 // of each answers: the same first match, the same memo, the same done flags.
@@ -269,7 +279,7 @@ TEST(PairFilter, VectorPassesAreTheScalarDecisionAndKeepEveryAnchor) {
   using lw::address::detail::FilterKind;
   using lw::address::detail::PairFilter;
   std::mt19937 rng(5);
-  for (FilterKind kind : {FilterKind::kBuckets, FilterKind::kCover}) {
+  for (FilterKind kind : {FilterKind::kBuckets, FilterKind::kBuckets16, FilterKind::kCover}) {
     for (int round = 0; round < 30; ++round) {
       std::vector<AnchorChoice> choices(1 + rng() % 40);
       for (AnchorChoice& choice : choices) {
