@@ -6,17 +6,38 @@
 #include <vector>
 
 #include "address/scan_filter.h"
+#include "address/x86_frequencies.h"
 
 namespace lw::address {
 namespace {
 
 // One record's anchor: two adjacent literal bytes, read as one little-endian
-// 16-bit value at start + offset.
+// 16-bit value at start + offset; and its rarest other literal byte, tested
+// before the whole record.
 struct Anchor {
   std::uint16_t key;
   std::uint32_t offset;
   std::uint32_t record;
+  std::uint32_t check = 0;
+  std::uint8_t checkByte = 0;
 };
+
+// The rarest literal of p outside the anchor's two (the anchor's first when
+// there is none).
+void ChooseCheck(const SignaturePattern& p, Anchor* a) {
+  a->check = a->offset;
+  a->checkByte = static_cast<std::uint8_t>(p.bytes[a->offset]);
+  double best = 2;
+  for (std::size_t i = 0; i < p.length; ++i) {
+    if (p.mask[i] == '?' || i == a->offset || i == a->offset + 1) continue;
+    const auto byte = static_cast<std::uint8_t>(p.bytes[i]);
+    if (detail::X86ByteShare(byte) < best) {
+      best = detail::X86ByteShare(byte);
+      a->check = static_cast<std::uint32_t>(i);
+      a->checkByte = byte;
+    }
+  }
+}
 
 detail::AnchorChoice PairsOf(const SignaturePattern& p) {
   detail::AnchorChoice choice;
@@ -62,7 +83,9 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
   std::uint32_t maxOffset = 0;
   for (std::size_t i = 0; i < choices.size(); ++i) {
     const std::size_t k = filter.chosen()[i];
-    anchors.push_back({choices[i].keys[k], choices[i].offsets[k], owners[i]});
+    Anchor a{choices[i].keys[k], choices[i].offsets[k], owners[i]};
+    ChooseCheck(*records[owners[i]], &a);
+    anchors.push_back(a);
     maxOffset = std::max(maxOffset, choices[i].offsets[k]);
   }
   // Sorted by key, then by record, so that the records sharing a key are
@@ -70,10 +93,16 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
   std::sort(anchors.begin(), anchors.end(), [](const Anchor& a, const Anchor& b) {
     return a.key != b.key ? a.key < b.key : a.record < b.record;
   });
+  // Which keys are anchors (a bitmap that stays in the first-level cache),
+  // and where each key's anchors begin.
   std::vector<std::uint64_t> keys(65536 / 64, 0);
-  for (const Anchor& a : anchors) keys[a.key >> 6] |= std::uint64_t{1} << (a.key & 63);
+  std::vector<std::uint32_t> firstOf(65536, 0);
+  for (std::size_t i = anchors.size(); i-- > 0;) {
+    keys[anchors[i].key >> 6] |= std::uint64_t{1} << (anchors[i].key & 63);
+    firstOf[anchors[i].key] = static_cast<std::uint32_t>(i);
+  }
 
-  std::vector<bool> settled(records.size(), false);
+  std::vector<std::uint8_t> settled(records.size(), 0);
   std::size_t open = anchors.size();
   const auto* base = reinterpret_cast<const std::uint8_t*>(region.begin);
   const std::uintptr_t readable = region.readEnd > region.begin ? region.readEnd - region.begin : 0;
@@ -90,17 +119,16 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
     std::uint16_t key;
     std::memcpy(&key, base + q, sizeof key);
     if (((keys[key >> 6] >> (key & 63)) & 1) == 0) return;
-    auto range = std::equal_range(anchors.begin(), anchors.end(), Anchor{key, 0, 0},
-                                  [](const Anchor& a, const Anchor& b) { return a.key < b.key; });
-    for (auto it = range.first; it != range.second; ++it) {
-      if (settled[it->record] || q < it->offset) continue;
-      SignaturePattern& record = *records[it->record];
-      std::size_t start = q - it->offset;
+    for (std::size_t i = firstOf[key]; i < anchors.size() && anchors[i].key == key; ++i) {
+      const Anchor& a = anchors[i];
+      if (settled[a.record] || q < a.offset) continue;
+      SignaturePattern& record = *records[a.record];
+      std::size_t start = q - a.offset;
       // Positions ascend with q, so the first that matches is the lowest.
       if (start >= region.positions || record.length > readable - start) continue;
-      if (!record.MatchesAt(base + start)) continue;
+      if (base[start + a.check] != a.checkByte || !record.MatchesAt(base + start)) continue;
       record.Record(region.begin + start, region.readEnd);
-      settled[it->record] = true;
+      settled[a.record] = 1;
       --open;
     }
   };
