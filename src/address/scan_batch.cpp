@@ -24,15 +24,15 @@ struct Anchor {
 
 // The rarest literal of p outside the anchor's two (the anchor's first when
 // there is none).
-void ChooseCheck(const SignaturePattern& p, Anchor* a) {
+void ChooseCheck(const SignaturePattern& p, const detail::CodeShares& shares, Anchor* a) {
   a->check = a->offset;
   a->checkByte = static_cast<std::uint8_t>(p.bytes[a->offset]);
   double best = 2;
   for (std::size_t i = 0; i < p.length; ++i) {
     if (p.mask[i] == '?' || i == a->offset || i == a->offset + 1) continue;
     const auto byte = static_cast<std::uint8_t>(p.bytes[i]);
-    if (detail::X86ByteShare(byte) < best) {
-      best = detail::X86ByteShare(byte);
+    if (shares.Byte(byte) < best) {
+      best = shares.Byte(byte);
       a->check = static_cast<std::uint32_t>(i);
       a->checkByte = byte;
     }
@@ -78,13 +78,26 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
   }
   if (choices.empty()) return;
 
-  const detail::PairFilter filter(KindFor(method), choices);
+  const auto* base = reinterpret_cast<const std::uint8_t*>(region.begin);
+  const std::uintptr_t readable = region.readEnd > region.begin ? region.readEnd - region.begin : 0;
+  const std::size_t span = std::min<std::uintptr_t>(readable, region.positions);
+  // What this region's code holds, from a few samples: about 1/250 of a
+  // large image, all of a small one.
+  detail::CodeShares shares;
+  constexpr std::size_t kSamples = 16, kSampleSize = 16384;
+  if (span <= kSamples * kSampleSize) {
+    shares.AddSample(base, span);
+  } else {
+    for (std::size_t i = 0; i < kSamples; ++i)
+      shares.AddSample(base + (span - kSampleSize) / (kSamples - 1) * i, kSampleSize);
+  }
+  const detail::PairFilter filter(KindFor(method), choices, shares);
   std::vector<Anchor> anchors;
   std::uint32_t maxOffset = 0;
   for (std::size_t i = 0; i < choices.size(); ++i) {
     const std::size_t k = filter.chosen()[i];
     Anchor a{choices[i].keys[k], choices[i].offsets[k], owners[i]};
-    ChooseCheck(*records[owners[i]], &a);
+    ChooseCheck(*records[owners[i]], shares, &a);
     anchors.push_back(a);
     maxOffset = std::max(maxOffset, choices[i].offsets[k]);
   }
@@ -104,8 +117,6 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
 
   std::vector<std::uint8_t> settled(records.size(), 0);
   std::size_t open = anchors.size();
-  const auto* base = reinterpret_cast<const std::uint8_t*>(region.begin);
-  const std::uintptr_t readable = region.readEnd > region.begin ? region.readEnd - region.begin : 0;
   // Anchor positions to look at: every start position plus the largest anchor
   // offset, and never a 16-bit read past the readable end.
   std::size_t last = region.positions + maxOffset;

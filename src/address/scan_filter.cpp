@@ -42,16 +42,15 @@ using ByteSet = std::bitset<256>;
 
 std::uint8_t First(std::uint16_t key) { return static_cast<std::uint8_t>(key & 0xFF); }
 std::uint8_t Second(std::uint16_t key) { return static_cast<std::uint8_t>(key >> 8); }
-double Share(std::uint16_t key) { return X86PairShare(First(key), Second(key)); }
-
 // The rarest of the keys whose first byte `allowed` accepts (ties: the
 // earliest), or the choice's size when none is.
 template <class Allowed>
-std::size_t RarestPair(const AnchorChoice& choice, Allowed allowed) {
+std::size_t RarestPair(const AnchorChoice& choice, const CodeShares& shares, Allowed allowed) {
+  auto share = [&](std::uint16_t key) { return shares.Pair(First(key), Second(key)); };
   std::size_t best = choice.keys.size();
   for (std::size_t k = 0; k < choice.keys.size(); ++k) {
     if (!allowed(First(choice.keys[k]))) continue;
-    if (best == choice.keys.size() || Share(choice.keys[k]) < Share(choice.keys[best])) best = k;
+    if (best == choice.keys.size() || share(choice.keys[k]) < share(choice.keys[best])) best = k;
   }
   return best;
 }
@@ -226,7 +225,9 @@ FilterKind BestFilterKind() {
   return CpuHasAvx2() || CpuHasSsse3() ? FilterKind::kBuckets : FilterKind::kCover;
 }
 
-PairFilter::PairFilter(FilterKind kind, const std::vector<AnchorChoice>& choices) : kind_(kind) {
+PairFilter::PairFilter(FilterKind kind, const std::vector<AnchorChoice>& choices,
+                       const CodeShares& shares)
+    : kind_(kind) {
   chosen_.assign(choices.size(), 0);
   if (kind_ == FilterKind::kCover) {
     // Greedy cover: the byte that anchors the most signatures not yet
@@ -246,7 +247,7 @@ PairFilter::PairFilter(FilterKind kind, const std::vector<AnchorChoice>& choices
       for (int v = 0; v < 256; ++v) {
         if (gain[v] == 0) continue;
         double score =
-            static_cast<double>(gain[v]) / (X86ByteShare(static_cast<std::uint8_t>(v)) + 1e-9);
+            static_cast<double>(gain[v]) / (shares.Byte(static_cast<std::uint8_t>(v)) + 1e-9);
         if (best < 0 || score > bestScore) {
           best = v;
           bestScore = score;
@@ -266,7 +267,8 @@ PairFilter::PairFilter(FilterKind kind, const std::vector<AnchorChoice>& choices
       }
     }
     for (std::size_t i = 0; i < choices.size(); ++i)
-      chosen_[i] = RarestPair(choices[i], [&](std::uint8_t first) { return coverSet_[first]; });
+      chosen_[i] =
+          RarestPair(choices[i], shares, [&](std::uint8_t first) { return coverSet_[first]; });
     return;
   }
 
@@ -274,12 +276,14 @@ PairFilter::PairFilter(FilterKind kind, const std::vector<AnchorChoice>& choices
   // where it adds the least code that passes (the sum of the pair shares of
   // the cells it adds to its bucket's first x second sets).
   for (std::size_t i = 0; i < choices.size(); ++i)
-    chosen_[i] = RarestPair(choices[i], [](std::uint8_t) { return true; });
+    chosen_[i] = RarestPair(choices[i], shares, [](std::uint8_t) { return true; });
   std::vector<std::size_t> order(choices.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   auto keyOf = [&](std::size_t i) { return choices[i].keys[chosen_[i]]; };
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return Share(keyOf(a)) > Share(keyOf(b)); });
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return shares.Pair(First(keyOf(a)), Second(keyOf(a))) >
+           shares.Pair(First(keyOf(b)), Second(keyOf(b)));
+  });
   std::vector<ByteSet> firsts(kMaxBuckets), seconds(kMaxBuckets);
   for (std::size_t i : order) {
     const std::uint8_t f = First(keyOf(i)), s = Second(keyOf(i));
@@ -290,11 +294,11 @@ PairFilter::PairFilter(FilterKind kind, const std::vector<AnchorChoice>& choices
       double added = 0;
       if (newFirst)
         for (int v = 0; v < 256; ++v)
-          if (seconds[b][v]) added += X86PairShare(f, static_cast<std::uint8_t>(v));
+          if (seconds[b][v]) added += shares.Pair(f, static_cast<std::uint8_t>(v));
       if (newSecond)
         for (int v = 0; v < 256; ++v)
-          if (firsts[b][v]) added += X86PairShare(static_cast<std::uint8_t>(v), s);
-      if (newFirst && newSecond) added += X86PairShare(f, s);
+          if (firsts[b][v]) added += shares.Pair(static_cast<std::uint8_t>(v), s);
+      if (newFirst && newSecond) added += shares.Pair(f, s);
       if (b == 0 || added < bestAdded) {
         best = b;
         bestAdded = added;

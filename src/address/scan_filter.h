@@ -17,6 +17,8 @@
 
 namespace lw::address::detail {
 
+class CodeShares;
+
 // A signature's candidate anchors: every pair of adjacent literal bytes, as
 // (offset of the first, first | second << 8).
 struct AnchorChoice {
@@ -37,9 +39,10 @@ class PairFilter {
  public:
   static constexpr int kMaxBuckets = 8;
 
-  // Picks one anchor per signature (the index into its choice) and builds
-  // the filter over them. Every choice must hold at least one pair.
-  PairFilter(FilterKind kind, const std::vector<AnchorChoice>& choices);
+  // Picks one anchor per signature (the index into its choice), the rarest
+  // by the shares given, and builds the filter over them. Every choice must
+  // hold at least one pair.
+  PairFilter(FilterKind kind, const std::vector<AnchorChoice>& choices, const CodeShares& shares);
 
   FilterKind kind() const { return kind_; }
   // The chosen anchor of each signature, an index into its choice.

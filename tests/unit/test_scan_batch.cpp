@@ -11,6 +11,7 @@
 #include "address/scan.h"
 #include "address/scan_batch.h"
 #include "address/scan_filter.h"
+#include "address/x86_frequencies.h"
 #include "test_resolver_support.h"
 
 namespace {
@@ -288,7 +289,7 @@ TEST(PairFilter, VectorPassesAreTheScalarDecisionAndKeepEveryAnchor) {
           choice.keys.push_back(static_cast<std::uint16_t>(rng()));
         }
       }
-      const PairFilter filter(kind, choices);
+      const PairFilter filter(kind, choices, lw::address::detail::CodeShares{});
       for (std::size_t i = 0; i < choices.size(); ++i) {
         const std::uint16_t key = choices[i].keys[filter.chosen()[i]];
         EXPECT_TRUE(filter.Passes(key & 0xFF, key >> 8));
