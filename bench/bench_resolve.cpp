@@ -304,6 +304,7 @@ void BM_OnePassScaling(benchmark::State& state) {
   if (!Available(state, source)) return;
   Scaled& scaled = ScaledImage(state.range(0), state.range(1), source);
   const auto& texts = scaled.image->patterns();
+  lw::address::OnePassStats stats;
   double totalMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -315,7 +316,9 @@ void BM_OnePassScaling(benchmark::State& state) {
       pointers.push_back(records.back().get());
     }
     state.ResumeTiming();
-    Timed(&totalMs, [&] { lw::address::ScanFirstMatches(pointers, scaled.image->region()); });
+    Timed(&totalMs, [&] {
+      lw::address::ScanFirstMatches(pointers, scaled.image->region(), ScanMethod::kFast, &stats);
+    });
     state.PauseTiming();
     for (std::size_t i = 0; i < records.size(); ++i) {
       if (records[i]->matches.empty() || records[i]->matches.front() != scaled.firsts[i])
@@ -338,6 +341,11 @@ void BM_OnePassScaling(benchmark::State& state) {
   const double fastMs = totalMs / static_cast<double>(state.iterations() ? state.iterations() : 1);
   state.counters["limit_ms"] = reads[2];
   state.counters["fast_per_limit"] = fastMs / reads[2];
+  // Percent of the positions the pass went through (those the filter
+  // looked at) that passed the filter, and that held an anchor.
+  const double positions = static_cast<double>(stats.positions ? stats.positions : 1);
+  state.counters["passed_pct"] = 100.0 * static_cast<double>(stats.passed) / positions;
+  state.counters["anchored_pct"] = 100.0 * static_cast<double>(stats.anchored) / positions;
 }
 
 BENCHMARK(BM_OnePassScaling)

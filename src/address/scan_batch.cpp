@@ -60,7 +60,7 @@ detail::FilterKind KindFor(ScanMethod method) {
 }  // namespace
 
 void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegion& region,
-                      ScanMethod method) {
+                      ScanMethod method, OnePassStats* stats) {
   std::vector<detail::AnchorChoice> choices;
   std::vector<std::uint32_t> owners;
   std::vector<std::uint64_t> hashes;
@@ -125,11 +125,14 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
   else if (last > readable - 1)
     last = readable - 1;
 
+  std::size_t passed = 0;
+  std::size_t anchored = 0;
   // The anchors that may sit at q: the rest of each record is checked there.
   auto look = [&](std::size_t q) {
     std::uint16_t key;
     std::memcpy(&key, base + q, sizeof key);
     if (((keys[key >> 6] >> (key & 63)) & 1) == 0) return;
+    ++anchored;
     for (std::size_t i = firstOf[key]; i < anchors.size() && anchors[i].key == key; ++i) {
       const Anchor& a = anchors[i];
       if (settled[a.record] || q < a.offset) continue;
@@ -151,12 +154,19 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
   while (q < last && open > 0) {
     std::size_t count = 0;
     const std::size_t next = filter.Find(base, q, last, candidates, std::size(candidates), &count);
+    passed += count;
     for (std::size_t c = 0; c < count && open > 0; ++c) look(candidates[c]);
     if (next == q) break;  // fewer than a block left
     q = next;
   }
+  const std::size_t filtered = q;
   for (; q < last && open > 0; ++q) look(q);
   for (const Anchor& a : anchors) records[a.record]->done = true;
+  if (stats) {
+    stats->positions = filtered;
+    stats->passed = passed;
+    stats->anchored = anchored;
+  }
 }
 
 }  // namespace lw::address

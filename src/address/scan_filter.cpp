@@ -284,29 +284,50 @@ PairFilter::PairFilter(FilterKind kind, const std::vector<AnchorChoice>& choices
     return shares.Pair(First(keyOf(a)), Second(keyOf(a))) >
            shares.Pair(First(keyOf(b)), Second(keyOf(b)));
   });
-  std::vector<ByteSet> firsts(kMaxBuckets), seconds(kMaxBuckets);
-  for (std::size_t i : order) {
-    const std::uint8_t f = First(keyOf(i)), s = Second(keyOf(i));
-    int best = 0;
-    double bestAdded = 0;
-    for (int b = 0; b < kMaxBuckets; ++b) {
-      const bool newFirst = !firsts[b][f], newSecond = !seconds[b][s];
-      double added = 0;
-      if (newFirst)
-        for (int v = 0; v < 256; ++v)
-          if (seconds[b][v]) added += shares.Pair(f, static_cast<std::uint8_t>(v));
-      if (newSecond)
-        for (int v = 0; v < 256; ++v)
-          if (firsts[b][v]) added += shares.Pair(static_cast<std::uint8_t>(v), s);
-      if (newFirst && newSecond) added += shares.Pair(f, s);
-      if (b == 0 || added < bestAdded) {
-        best = b;
-        bestAdded = added;
+  // Spread over `count` buckets; answers the share of code that passes.
+  std::vector<ByteSet> firsts, seconds;
+  auto spread = [&](int count) {
+    firsts.assign(kMaxBuckets, ByteSet{});
+    seconds.assign(kMaxBuckets, ByteSet{});
+    double passes = 0;
+    for (std::size_t i : order) {
+      const std::uint8_t f = First(keyOf(i)), s = Second(keyOf(i));
+      int best = 0;
+      double bestAdded = 0;
+      for (int b = 0; b < count; ++b) {
+        const bool newFirst = !firsts[b][f], newSecond = !seconds[b][s];
+        double added = 0;
+        if (newFirst)
+          for (int v = 0; v < 256; ++v)
+            if (seconds[b][v]) added += shares.Pair(f, static_cast<std::uint8_t>(v));
+        if (newSecond)
+          for (int v = 0; v < 256; ++v)
+            if (firsts[b][v]) added += shares.Pair(static_cast<std::uint8_t>(v), s);
+        if (newFirst && newSecond) added += shares.Pair(f, s);
+        if (b == 0 || added < bestAdded) {
+          best = b;
+          bestAdded = added;
+        }
       }
+      firsts[best][f] = true;
+      seconds[best][s] = true;
+      passes += bestAdded;
     }
-    firsts[best][f] = true;
-    seconds[best][s] = true;
+    return passes;
+  };
+  // Each bucket costs every position a few shuffles; each position that
+  // passes costs a look at its anchors, some hundred times more. Measured
+  // here: about 0.04 ns per bucket and position, 25 ns per position passed.
+  int bestCount = 1;
+  double bestCost = 0;
+  for (int count = 1; count <= kMaxBuckets; count *= 2) {
+    const double cost = 0.04 * count + 25 * spread(count);
+    if (count == 1 || cost < bestCost) {
+      bestCount = count;
+      bestCost = cost;
+    }
   }
+  spread(bestCount);
   for (int b = 0; b < kMaxBuckets; ++b)
     if (firsts[b].any()) buckets_ = b + 1;
   low_.assign(static_cast<std::size_t>(buckets_) * 2, Lane32{});
