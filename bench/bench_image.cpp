@@ -60,11 +60,18 @@ std::string CutSignature(const std::uint8_t* code, std::size_t length) {
   return text;
 }
 
-bool HasLiteralPair(const std::string& text) {
+// Fit to plant: two adjacent literal bytes to anchor on, and no run of one
+// byte (padding, zeros) that would also match inside other plants.
+bool Plantable(const std::string& text) {
   sim::PatternBytes p = sim::ParsePattern(text);
-  for (std::size_t i = 0; i + 1 < p.size(); ++i)
-    if (p.literal[i] && p.literal[i + 1]) return true;
-  return false;
+  bool pair = false;
+  for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+    if (p.literal[i] && p.literal[i + 1]) pair = true;
+    if (i + 2 < p.size() && p.literal[i] && p.literal[i + 1] && p.literal[i + 2] &&
+        p.bytes[i] == p.bytes[i + 1] && p.bytes[i] == p.bytes[i + 2])
+      return false;
+  }
+  return pair;
 }
 
 }  // namespace
@@ -146,7 +153,7 @@ PlantedImage::PlantedImage(std::uint64_t seed, CodeSource source, std::size_t co
     while (items.size() + 1 < patterns) {
       std::size_t length = 12 + below(13);
       std::string text = CutSignature(memory_ + below(codeSize - 64), length);
-      if (text[0] == '?' || !HasLiteralPair(text) || !seen.insert(text).second) continue;
+      if (text[0] == '?' || !Plantable(text) || !seen.insert(text).second) continue;
       items.push_back({text, 0, 0, 0, lw::address::EntryKind::kFunction, -1, -1});
     }
   }

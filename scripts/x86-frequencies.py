@@ -2,9 +2,15 @@
 """Writes src/address/x86_frequency_data.cpp: how often each byte value and
 each pair of adjacent bytes occurs in compiled x86-64 code.
 
-Usage: scripts/x86-frequencies.py CODE.bin > src/address/x86_frequency_data.cpp
-where CODE.bin is the .text of a large library, for example
+Usage: scripts/x86-frequencies.py CODE.bin "what it is" > src/address/x86_frequency_data.cpp
+where CODE.bin is x86-64 machine code: the committed table was made from the
+.text of Debian's libLLVM-15.so.1 followed by the .text of the 60 largest of
+Wine's x86-64 PE DLLs (Windows calling convention and prologues, like the
+game's), 84 MB in all:
   objcopy -O binary --only-section=.text /usr/lib/x86_64-linux-gnu/libLLVM-15.so.1 CODE.bin
+  for f in $(ls -S /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/*.dll | head -60); do
+    x86_64-w64-mingw32-objcopy -O binary --only-section=.text "$f" part.bin && cat part.bin >> CODE.bin
+  done
 
 Each value is round(8 * log2(1 + count * 2^30 / positions)), 0 for never
 seen: about 9% per step, from one in a billion to all positions.
