@@ -103,118 +103,127 @@ PlantedImage::PlantedImage(std::uint64_t seed, CodeSource source, std::size_t co
   if (m == MAP_FAILED) Die("mmap failed");
   memory_ = static_cast<std::uint8_t*>(m);
   region_ = lw::address::BufferRegion(memory_, codeSize);
-  if (source == CodeSource::kFile) {
-    const std::vector<std::uint8_t>& file = CodeFile();
-    if (file.empty()) Die("no code file (LW_BENCH_CODE)");
-    // Repeated from a different start each time, so that no copy lines up
-    // with the one before it at the same offsets.
-    std::size_t at = 0;
-    std::size_t from = 0;
-    while (at < codeSize) {
-      std::size_t n = std::min(file.size() - from, codeSize - at);
-      std::memcpy(memory_ + at, file.data() + from, n);
-      at += n;
-      from = (from + 4096 * 7 + 13) % (file.size() / 2);
-    }
-  } else {
-    sim::FillX86Code(memory_, codeSize, seed);
-  }
-
-  std::mt19937_64 rng(seed);
-  auto below = [&](std::uint64_t n) { return static_cast<std::size_t>(rng() % n); };
-  auto codeTarget = [&] { return 0x1000 + below((codeSize - 0x2000) / 16) * 16; };
-  std::size_t nextData = codeSize + 0x10000;
-  auto dataTarget = [&] {
-    std::size_t at = nextData;
-    nextData += 8 + below(64) * 8;
-    return at;
-  };
-
-  std::vector<Item> items;
-  const auto table = lw::address::EntryTable();
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    const auto& row = table[i];
-    if (!row.pattern) continue;
-    items.push_back({row.pattern, row.offset, row.displacementOffset, row.instructionLength,
-                     row.kind, static_cast<int>(i), -1});
-  }
-  for (int h = 0; h < 5; ++h) {
-    const auto& site = lw::patch::kHookSites[h];
-    if (h == 1) continue;  // the second call rides on the first, as in the game
-    items.push_back({site.pattern, site.offset, site.displacementOffset, site.instructionLength,
-                     lw::address::EntryKind::kFunction, -1, h});
-  }
-  const bool wholeTable = patterns >= kTablePatterns;
-  if (!wholeTable) {
-    items.resize(std::min(items.size(), patterns));
-  } else {
-    std::set<std::string> seen;
-    for (const Item& item : items) seen.insert(item.pattern);
-    while (items.size() + 1 < patterns) {
-      std::size_t length = 12 + below(13);
-      std::string text = CutSignature(memory_ + below(codeSize - 64), length);
-      if (text[0] == '?' || !Plantable(text) || !seen.insert(text).second) continue;
-      items.push_back({text, 0, 0, 0, lw::address::EntryKind::kFunction, -1, -1});
-    }
-  }
-
-  // Spread over the whole code, in shuffled order, so that table order says
-  // nothing about how far a scan must go.
-  std::vector<std::size_t> places(items.size());
-  const std::size_t spacing = codeSize / items.size();
-  for (std::size_t i = 0; i < places.size(); ++i) places[i] = i * spacing + below(spacing - 512);
-  for (std::size_t i = places.size(); i > 1; --i) std::swap(places[i - 1], places[below(i)]);
-
-  expectedSlots_.assign(table.size(), 0);
-  expectedHooks_.assign(5, 0);
   std::vector<sim::Plant> plants;
-  const std::size_t virtualTable = codeSize + 0x1000;
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    const Item& item = items[k];
-    sim::Plant plant;
-    plant.pattern = item.pattern;
-    plant.at = places[k];
-    std::size_t result = plant.at + static_cast<std::size_t>(item.offset);
-    if (item.displacement != 0) {
-      std::size_t target;
-      if (item.kind == lw::address::EntryKind::kCallTarget)
-        target = codeTarget();
-      else if (item.kind == lw::address::EntryKind::kVirtualTable)
-        target = virtualTable;
-      else
-        target = dataTarget();
-      std::size_t field = plant.at + item.offset + item.displacement;
-      auto rel = static_cast<std::uint32_t>(target - (plant.at + item.offset + item.length));
-      if (item.offset >= static_cast<std::int32_t>(sim::ParsePattern(item.pattern).size()))
-        plant.fill.push_back({static_cast<std::size_t>(item.offset), 0xE8});  // the call itself
-      for (int b = 0; b < 4; ++b)
-        plant.fill.push_back({field - plant.at + b, static_cast<std::uint8_t>(rel >> (8 * b))});
-      result = target;
+  for (int attempt = 0;; ++attempt) {
+    const std::uint64_t cut = seed + 977 * static_cast<std::uint64_t>(attempt);
+    if (source == CodeSource::kFile) {
+      const std::vector<std::uint8_t>& file = CodeFile();
+      if (file.empty()) Die("no code file (LW_BENCH_CODE)");
+      // Repeated from a different start each time, so that no copy lines up
+      // with the one before it at the same offsets.
+      std::size_t at = 0;
+      std::size_t from = 0;
+      while (at < codeSize) {
+        std::size_t n = std::min(file.size() - from, codeSize - at);
+        std::memcpy(memory_ + at, file.data() + from, n);
+        at += n;
+        from = (from + 4096 * 7 + 13) % (file.size() / 2);
+      }
+    } else {
+      sim::FillX86Code(memory_, codeSize, seed);
     }
-    if (item.row >= 0) {
-      // The table row has no slot; the methods read through it prove it.
-      if (table[item.row].slot) expectedSlots_[item.row] = base() + result;
-    } else if (item.hook >= 0) {
-      expectedHooks_[item.hook] = base() + result;
-      if (item.hook == 0) {
-        const auto& second = lw::patch::kHookSites[1];
-        plants.push_back({second.pattern, plant.at + 7, {}});
-        expectedHooks_[1] = base() + plant.at + 7;
+
+    std::mt19937_64 rng(cut);
+    auto below = [&](std::uint64_t n) { return static_cast<std::size_t>(rng() % n); };
+    auto codeTarget = [&] { return 0x1000 + below((codeSize - 0x2000) / 16) * 16; };
+    std::size_t nextData = codeSize + 0x10000;
+    auto dataTarget = [&] {
+      std::size_t at = nextData;
+      nextData += 8 + below(64) * 8;
+      return at;
+    };
+
+    std::vector<Item> items;
+    const auto table = lw::address::EntryTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const auto& row = table[i];
+      if (!row.pattern) continue;
+      items.push_back({row.pattern, row.offset, row.displacementOffset, row.instructionLength,
+                       row.kind, static_cast<int>(i), -1});
+    }
+    for (int h = 0; h < 5; ++h) {
+      const auto& site = lw::patch::kHookSites[h];
+      if (h == 1) continue;  // the second call rides on the first, as in the game
+      items.push_back({site.pattern, site.offset, site.displacementOffset, site.instructionLength,
+                       lw::address::EntryKind::kFunction, -1, h});
+    }
+    const bool wholeTable = patterns >= kTablePatterns;
+    if (!wholeTable) {
+      items.resize(std::min(items.size(), patterns));
+    } else {
+      std::set<std::string> seen;
+      for (const Item& item : items) seen.insert(item.pattern);
+      while (items.size() + 1 < patterns) {
+        std::size_t length = 12 + below(13);
+        std::string text = CutSignature(memory_ + below(codeSize - 64), length);
+        if (text[0] == '?' || !Plantable(text) || !seen.insert(text).second) continue;
+        items.push_back({text, 0, 0, 0, lw::address::EntryKind::kFunction, -1, -1});
       }
     }
-    plants.push_back(std::move(plant));
+
+    // Spread over the whole code, in shuffled order, so that table order says
+    // nothing about how far a scan must go.
+    std::vector<std::size_t> places(items.size());
+    const std::size_t spacing = codeSize / items.size();
+    for (std::size_t i = 0; i < places.size(); ++i) places[i] = i * spacing + below(spacing - 512);
+    for (std::size_t i = places.size(); i > 1; --i) std::swap(places[i - 1], places[below(i)]);
+
+    expectedSlots_.assign(table.size(), 0);
+    expectedHooks_.assign(5, 0);
+    plants.clear();
+    const std::size_t virtualTable = codeSize + 0x1000;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      const Item& item = items[k];
+      sim::Plant plant;
+      plant.pattern = item.pattern;
+      plant.at = places[k];
+      std::size_t result = plant.at + static_cast<std::size_t>(item.offset);
+      if (item.displacement != 0) {
+        std::size_t target;
+        if (item.kind == lw::address::EntryKind::kCallTarget)
+          target = codeTarget();
+        else if (item.kind == lw::address::EntryKind::kVirtualTable)
+          target = virtualTable;
+        else
+          target = dataTarget();
+        std::size_t field = plant.at + item.offset + item.displacement;
+        auto rel = static_cast<std::uint32_t>(target - (plant.at + item.offset + item.length));
+        if (item.offset >= static_cast<std::int32_t>(sim::ParsePattern(item.pattern).size()))
+          plant.fill.push_back({static_cast<std::size_t>(item.offset), 0xE8});  // the call itself
+        for (int b = 0; b < 4; ++b)
+          plant.fill.push_back({field - plant.at + b, static_cast<std::uint8_t>(rel >> (8 * b))});
+        result = target;
+      }
+      if (item.row >= 0) {
+        // The table row has no slot; the methods read through it prove it.
+        if (table[item.row].slot) expectedSlots_[item.row] = base() + result;
+      } else if (item.hook >= 0) {
+        expectedHooks_[item.hook] = base() + result;
+        if (item.hook == 0) {
+          const auto& second = lw::patch::kHookSites[1];
+          plants.push_back({second.pattern, plant.at + 7, {}});
+          expectedHooks_[1] = base() + plant.at + 7;
+        }
+      }
+      plants.push_back(std::move(plant));
+    }
+
+    // The stream class's table: the five method rows read entries 1, 2, 4, 5, 6.
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      if (table[i].kind != lw::address::EntryKind::kVirtualMethod) continue;
+      std::uint64_t method = base() + codeTarget();
+      std::memcpy(memory_ + virtualTable + 8 * table[i].tableIndex, &method, 8);
+      expectedSlots_[i] = method;
+    }
+
+    std::string error;
+    if (sim::PlantSignatures(memory_, codeSize, plants, seed, &error)) break;
+    // Signatures cut out of code can meet again inside each other's copies
+    // (real code repeats its epilogues); cut others. The table's own must plant.
+    if (!wholeTable || patterns <= kTablePatterns || attempt == 4) Die(error);
+    std::fprintf(stderr, "bench image: %s; cutting other signatures\n", error.c_str());
   }
 
-  // The stream class's table: the five method rows read entries 1, 2, 4, 5, 6.
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    if (table[i].kind != lw::address::EntryKind::kVirtualMethod) continue;
-    std::uint64_t method = base() + codeTarget();
-    std::memcpy(memory_ + virtualTable + 8 * table[i].tableIndex, &method, 8);
-    expectedSlots_[i] = method;
-  }
-
-  std::string error;
-  if (!sim::PlantSignatures(memory_, codeSize, plants, seed, &error)) Die(error);
   for (const sim::Plant& plant : plants) {
     patterns_.push_back(plant.pattern);
     planted_.push_back(base() + plant.at);
