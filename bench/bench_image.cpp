@@ -31,7 +31,7 @@ struct Item {
   int hook;  // hook index 0..4, or -1
 };
 
-// A signature cut out of code at `at`: 12 to 24 bytes, the displacement of
+// A signature cut out of code at `at`: 16 to 24 bytes, the displacement of
 // a call or jump and of a RIP-relative operand left as wildcards, as a
 // signature's author writes them.
 std::string CutSignature(const std::uint8_t* code, std::size_t length) {
@@ -154,7 +154,7 @@ PlantedImage::PlantedImage(std::uint64_t seed, CodeSource source, std::size_t co
       std::set<std::string> seen;
       for (const Item& item : items) seen.insert(item.pattern);
       while (items.size() + 1 < patterns) {
-        std::size_t length = 12 + below(13);
+        std::size_t length = 16 + below(9);
         std::string text = CutSignature(memory_ + below(codeSize - 64), length);
         if (text[0] == '?' || !Plantable(text) || !seen.insert(text).second) continue;
         items.push_back({text, 0, 0, 0, lw::address::EntryKind::kFunction, -1, -1});
@@ -220,7 +220,7 @@ PlantedImage::PlantedImage(std::uint64_t seed, CodeSource source, std::size_t co
     if (sim::PlantSignatures(memory_, codeSize, plants, seed, &error)) break;
     // Signatures cut out of code can meet again inside each other's copies
     // (real code repeats its epilogues); cut others. The table's own must plant.
-    if (!wholeTable || patterns <= kTablePatterns || attempt == 4) Die(error);
+    if (!wholeTable || patterns <= kTablePatterns || attempt == 12) Die(error);
     std::fprintf(stderr, "bench image: %s; cutting other signatures\n", error.c_str());
   }
 
