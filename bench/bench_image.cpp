@@ -74,6 +74,20 @@ bool Plantable(const std::string& text) {
   return pair;
 }
 
+// Whether `inner` could match somewhere inside a copy of `outer`: every
+// literal of inner equal to outer's literal there (outer's wildcards hold
+// whatever the code held, so they might).
+bool CouldMatchInside(const sim::PatternBytes& inner, const sim::PatternBytes& outer) {
+  if (inner.size() > outer.size()) return false;
+  for (std::size_t d = 0; d + inner.size() <= outer.size(); ++d) {
+    bool fits = true;
+    for (std::size_t i = 0; i < inner.size() && fits; ++i)
+      fits = !inner.literal[i] || !outer.literal[d + i] || inner.bytes[i] == outer.bytes[d + i];
+    if (fits) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const std::vector<std::uint8_t>& CodeFile() {
@@ -152,11 +166,24 @@ PlantedImage::PlantedImage(std::uint64_t seed, CodeSource source, std::size_t co
       items.resize(std::min(items.size(), patterns));
     } else {
       std::set<std::string> seen;
-      for (const Item& item : items) seen.insert(item.pattern);
+      std::vector<sim::PatternBytes> cuts;
+      for (const Item& item : items) {
+        seen.insert(item.pattern);
+        cuts.push_back(sim::ParsePattern(item.pattern));
+      }
       while (items.size() + 1 < patterns) {
         std::size_t length = 16 + below(9);
         std::string text = CutSignature(memory_ + below(codeSize - 64), length);
-        if (text[0] == '?' || !Plantable(text) || !seen.insert(text).second) continue;
+        if (text[0] == '?' || !Plantable(text) || seen.count(text)) continue;
+        // Real code repeats its idioms: a piece that could match inside
+        // another's copy could never be made its first match.
+        const sim::PatternBytes bytes = sim::ParsePattern(text);
+        bool clash = false;
+        for (const sim::PatternBytes& other : cuts)
+          clash = clash || CouldMatchInside(bytes, other) || CouldMatchInside(other, bytes);
+        if (clash) continue;
+        seen.insert(text);
+        cuts.push_back(bytes);
         items.push_back({text, 0, 0, 0, lw::address::EntryKind::kFunction, -1, -1});
       }
     }
