@@ -1,7 +1,8 @@
 #pragma once
-// A 64 MiB image of x86-like code with every signature of the entry-point
-// table and of the hook sites planted at spread offsets, each proven to be
-// its pattern's first match, and the addresses each resolution must give.
+// An image of x86-64 code with signatures planted at spread offsets, each
+// proven to be its pattern's first match, and the addresses each resolution
+// must give. The code is the simulator's code-like filler, or real code read
+// from a file (the .text of a large library, say) and repeated to the size.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,15 +12,28 @@
 
 namespace bench {
 
+// Where the code comes from: the filler, or the file LW_BENCH_CODE names.
+enum class CodeSource { kFiller, kFile };
+
+// The file's bytes; empty (with a note on stderr) when LW_BENCH_CODE is not
+// set or can't be read.
+const std::vector<std::uint8_t>& CodeFile();
+
 class PlantedImage {
  public:
-  static constexpr std::size_t kCodeSize = 64u << 20;
+  static constexpr std::size_t kTableSize = 64u << 20;
   static constexpr std::size_t kDataSize = 1u << 20;
   static constexpr std::uint32_t kRuntimeVersion = 0x010A03D8;
+  // The table's rows with a pattern, the hook sites, and the second hook
+  // site riding on the first.
+  static constexpr std::size_t kTablePatterns = 103;
 
-  // Builds the image; aborts with a message when the plants can't be made
-  // first matches.
-  explicit PlantedImage(std::uint64_t seed);
+  // Plants the first `patterns` signatures of the table and the hook sites
+  // (all 103 make the whole table), then, past those, signatures cut out of
+  // the code itself with their call and RIP-relative fields as wildcards.
+  // Aborts with a message when the plants can't be made first matches.
+  PlantedImage(std::uint64_t seed, CodeSource source, std::size_t codeSize = kTableSize,
+               std::size_t patterns = kTablePatterns);
   ~PlantedImage();
   PlantedImage(const PlantedImage&) = delete;
   PlantedImage& operator=(const PlantedImage&) = delete;
@@ -27,11 +41,14 @@ class PlantedImage {
   std::uintptr_t base() const { return reinterpret_cast<std::uintptr_t>(memory_); }
   const lw::address::ScanRegion& region() const { return region_; }
 
-  // What every slot of the entry-point table must hold (table order), and
-  // what each hook site resolves to.
+  // With the whole table: what every slot of the entry-point table must hold
+  // (table order), and what each hook site resolves to.
   const std::vector<std::uintptr_t>& expectedSlots() const { return expectedSlots_; }
   const std::vector<std::uintptr_t>& expectedHooks() const { return expectedHooks_; }
-  std::size_t patternCount() const { return patternCount_; }
+  // Every planted signature's text, and where its copy starts.
+  const std::vector<std::string>& patterns() const { return patterns_; }
+  const std::vector<std::uintptr_t>& planted() const { return planted_; }
+  std::size_t patternCount() const { return patterns_.size(); }
 
  private:
   std::uint8_t* memory_ = nullptr;
@@ -39,7 +56,8 @@ class PlantedImage {
   lw::address::ScanRegion region_;
   std::vector<std::uintptr_t> expectedSlots_;
   std::vector<std::uintptr_t> expectedHooks_;
-  std::size_t patternCount_ = 0;
+  std::vector<std::string> patterns_;
+  std::vector<std::uintptr_t> planted_;
 };
 
 }  // namespace bench

@@ -296,41 +296,48 @@ CacheRule RuleFor(const EntryRow& row) {
 }
 
 // From the first row that must scan: search every row from it on that must
-// scan too, in one pass, so that each then finds its match in the memo. What
-// each row resolves to, and the order of resolution, stay as they are.
-void SearchAhead(const ResolverContext& context, std::size_t first) {
+// scan too, and every later signature that must, in one pass, so that each
+// then finds its match in the memo. What each resolves to, and the order of
+// resolution, stay as they are.
+void SearchAhead(const ResolverContext& context, std::size_t first,
+                 std::span<const LaterSignature> later) {
   SignatureMatchMemo& memo = MemoFor(context);
   std::vector<std::unique_ptr<SignaturePattern>> records;
+  auto add = [&](const char* pattern) {
+    records.push_back(std::make_unique<SignaturePattern>(pattern, std::strlen(pattern), memo));
+  };
   for (std::size_t index = first; index < kRows.size(); ++index) {
     const EntryRow& row = kRows[index];
-    if (!NeedsScan(context, RuleFor(row), row.name, row.pattern, row.offset, row.displacementOffset,
-                   row.instructionLength))
-      continue;
-    records.push_back(
-        std::make_unique<SignaturePattern>(row.pattern, std::strlen(row.pattern), memo));
+    if (NeedsScan(context, RuleFor(row), row.name, row.pattern, row.offset, row.displacementOffset,
+                  row.instructionLength))
+      add(row.pattern);
   }
+  for (const LaterSignature& s : later)
+    if (NeedsScan(context, nullptr, s.pattern, s.offset, s.displacementOffset, s.instructionLength))
+      add(s.pattern);
   std::vector<SignaturePattern*> pointers;
   for (auto& record : records) pointers.push_back(record.get());
-  ScanFirstMatches(pointers, RegionFor(context));
+  ScanFirstMatches(pointers, RegionFor(context), context.method);
 }
 
 }  // namespace
 
-void ResolveEntryPointsIn(const ResolverContext& given) {
-  // The first row that scans searches ahead for every later row that has to;
-  // a warm start never gets there.
+void ResolveEntryPointsIn(const ResolverContext& given, std::span<const LaterSignature> later) {
+  // The first row that scans searches ahead for every later row and
+  // signature that has to; a warm start never gets there.
   struct Ahead {
     const ResolverContext* context;
+    std::span<const LaterSignature> later;
     std::size_t index;
     bool done;
-  } ahead{&given, 0, false};
+  } ahead{&given, later, 0, false};
   ResolverContext context = given;
-  if (context.method == ScanMethod::kFast && !context.beforeScan) {
+  if (context.method != ScanMethod::kPlain && !context.beforeScan) {
     context.beforeScan = [](void* user) {
       auto* a = static_cast<Ahead*>(user);
       if (a->done) return;
       a->done = true;
-      SearchAhead(*a->context, a->index);
+      SearchAhead(*a->context, a->index, a->later);
     };
     context.beforeScanUser = &ahead;
   }
@@ -360,6 +367,8 @@ void ResolveEntryPointsIn(const ResolverContext& given) {
   }
 }
 
-void ResolveEntryPoints() { ResolveEntryPointsIn(ProcessResolverContext()); }
+void ResolveEntryPoints(std::span<const LaterSignature> later) {
+  ResolveEntryPointsIn(ProcessResolverContext(), later);
+}
 
 }  // namespace lw::address

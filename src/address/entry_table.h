@@ -36,13 +36,24 @@ inline constexpr std::size_t kEntryCount = 103;
 
 std::span<const EntryRow, kEntryCount> EntryTable();
 
+// A signature that another step of the load resolves later (the hook
+// sites). It is searched for in the same pass as the rows, so that its own
+// resolution finds the match in the memo.
+struct LaterSignature {
+  const char* pattern;
+  std::int32_t offset;
+  std::int32_t displacementOffset;
+  std::int32_t instructionLength;
+};
+
 // Resolves every row in table order and fills its slot. Throws
 // no_result_exception at the first row that can't be resolved; the rows
 // before it keep their slots (and their cache lines).
-void ResolveEntryPoints();
+void ResolveEntryPoints(std::span<const LaterSignature> later = {});
 
 struct ResolverContext;
 // The same against a given context (tests, benchmarks).
-void ResolveEntryPointsIn(const ResolverContext& context);
+void ResolveEntryPointsIn(const ResolverContext& context,
+                          std::span<const LaterSignature> later = {});
 
 }  // namespace lw::address

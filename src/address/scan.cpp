@@ -31,7 +31,7 @@ std::size_t ValidPositions(const ScanRegion& region, std::size_t length) {
 
 detail::FindNextFn FinderFor(ScanMethod method) {
   // kAvx2 and kFast both take AVX2 only where the processor has it.
-  if (method == ScanMethod::kSse2) return detail::FindNextSse2;
+  if (method == ScanMethod::kSse2 || method == ScanMethod::kSsse3) return detail::FindNextSse2;
   return CpuHasAvx2() ? detail::FindNextAvx2 : detail::FindNextSse2;
 }
 

@@ -33,6 +33,9 @@ enum class ScanMethod {
   kPlain,  // byte-by-byte masked walk: the reference
   kSse2,   // 16 positions at a time
   kAvx2,   // 32 positions at a time; only where CpuHasAvx2()
+  // The one pass's bucket filter 16 positions at a time, as a processor
+  // with SSSE3 but no AVX2 runs it; single scans take kSse2's path.
+  kSsse3,
 };
 
 bool CpuHasAvx2();

@@ -5,68 +5,118 @@
 #include <cstring>
 #include <vector>
 
-#include "address/scan_fast.h"
+#include "address/scan_filter.h"
+#include "address/x86_frequencies.h"
 
 namespace lw::address {
 namespace {
 
-// One record's anchor: the two adjacent literal bytes rarest in x86-64 code,
-// read as one little-endian 16-bit value at start + offset.
+// One record's anchor: two adjacent literal bytes, read as one little-endian
+// 16-bit value at start + offset; and its rarest other literal byte, tested
+// before the whole record.
 struct Anchor {
   std::uint16_t key;
   std::uint32_t offset;
   std::uint32_t record;
+  std::uint32_t check = 0;
+  std::uint8_t checkByte = 0;
 };
 
-bool FindAnchor(const SignaturePattern& p, std::uint32_t* offset, std::uint16_t* key) {
-  bool found = false;
-  std::uint32_t best = 0;
-  for (std::size_t i = 0; i + 1 < p.length; ++i) {
-    if (p.mask[i] == '?' || p.mask[i + 1] == '?') continue;
-    auto b0 = static_cast<std::uint8_t>(p.bytes[i]);
-    auto b1 = static_cast<std::uint8_t>(p.bytes[i + 1]);
-    std::uint32_t weight = std::uint32_t{detail::X86ByteWeight(b0)} * detail::X86ByteWeight(b1);
-    if (!found || weight < best) {
-      found = true;
-      best = weight;
-      *offset = static_cast<std::uint32_t>(i);
-      *key = static_cast<std::uint16_t>(b0 | (b1 << 8));
+// The rarest literal of p outside the anchor's two (the anchor's first when
+// there is none).
+void ChooseCheck(const SignaturePattern& p, const detail::CodeShares& shares, Anchor* a) {
+  a->check = a->offset;
+  a->checkByte = static_cast<std::uint8_t>(p.bytes[a->offset]);
+  double best = 2;
+  for (std::size_t i = 0; i < p.length; ++i) {
+    if (p.mask[i] == '?' || i == a->offset || i == a->offset + 1) continue;
+    const auto byte = static_cast<std::uint8_t>(p.bytes[i]);
+    if (shares.Byte(byte) < best) {
+      best = shares.Byte(byte);
+      a->check = static_cast<std::uint32_t>(i);
+      a->checkByte = byte;
     }
   }
-  return found;
+}
+
+detail::AnchorChoice PairsOf(const SignaturePattern& p) {
+  detail::AnchorChoice choice;
+  for (std::size_t i = 0; i + 1 < p.length; ++i) {
+    if (p.mask[i] == '?' || p.mask[i + 1] == '?') continue;
+    choice.offsets.push_back(static_cast<std::uint32_t>(i));
+    choice.keys.push_back(static_cast<std::uint16_t>(
+        static_cast<std::uint8_t>(p.bytes[i]) | (static_cast<std::uint8_t>(p.bytes[i + 1]) << 8)));
+  }
+  return choice;
+}
+
+detail::FilterKind KindFor(ScanMethod method) {
+  if (method == ScanMethod::kSse2) return detail::FilterKind::kCover;
+  if (method == ScanMethod::kAvx2) return detail::FilterKind::kBuckets;
+  if (method == ScanMethod::kSsse3) return detail::FilterKind::kBuckets16;
+  return detail::BestFilterKind();
 }
 
 }  // namespace
 
-void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegion& region) {
-  std::vector<Anchor> anchors;
+void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegion& region,
+                      ScanMethod method, OnePassStats* stats) {
+  std::vector<detail::AnchorChoice> choices;
+  std::vector<std::uint32_t> owners;
   std::vector<std::uint64_t> hashes;
-  std::uint32_t maxOffset = 0;
   for (std::uint32_t r = 0; r < records.size(); ++r) {
     SignaturePattern& record = *records[r];
-    Anchor anchor{};
-    if (record.done || !FindAnchor(record, &anchor.offset, &anchor.key)) continue;
+    if (record.done) continue;
+    detail::AnchorChoice choice = PairsOf(record);
+    if (choice.keys.empty()) continue;
     // A text met twice is searched once: the later record finds the earlier
     // one's match in the memo, as it would after a scan of its own.
     if (std::find(hashes.begin(), hashes.end(), record.textHash) != hashes.end()) continue;
     hashes.push_back(record.textHash);
-    anchor.record = r;
-    anchors.push_back(anchor);
-    maxOffset = std::max(maxOffset, anchor.offset);
+    choices.push_back(std::move(choice));
+    owners.push_back(r);
   }
-  if (anchors.empty()) return;
+  if (choices.empty()) return;
+
+  const auto* base = reinterpret_cast<const std::uint8_t*>(region.begin);
+  const std::uintptr_t readable = region.readEnd > region.begin ? region.readEnd - region.begin : 0;
+  const std::size_t span = std::min<std::uintptr_t>(readable, region.positions);
+  // What this region's code holds, from a few samples: about 1/250 of a
+  // large image, all of a small one.
+  detail::CodeShares shares;
+  constexpr std::size_t kSamples = 16, kSampleSize = 16384;
+  if (span <= kSamples * kSampleSize) {
+    shares.AddSample(base, span);
+  } else {
+    for (std::size_t i = 0; i < kSamples; ++i)
+      shares.AddSample(base + (span - kSampleSize) / (kSamples - 1) * i, kSampleSize);
+  }
+  const detail::PairFilter filter(KindFor(method), choices, shares);
+  std::vector<Anchor> anchors;
+  std::uint32_t maxOffset = 0;
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    const std::size_t k = filter.chosen()[i];
+    Anchor a{choices[i].keys[k], choices[i].offsets[k], owners[i]};
+    ChooseCheck(*records[owners[i]], shares, &a);
+    anchors.push_back(a);
+    maxOffset = std::max(maxOffset, choices[i].offsets[k]);
+  }
   // Sorted by key, then by record, so that the records sharing a key are
   // tested in a fixed order.
   std::sort(anchors.begin(), anchors.end(), [](const Anchor& a, const Anchor& b) {
     return a.key != b.key ? a.key < b.key : a.record < b.record;
   });
+  // Which keys are anchors (a bitmap that stays in the first-level cache),
+  // and where each key's anchors begin.
   std::vector<std::uint64_t> keys(65536 / 64, 0);
-  for (const Anchor& a : anchors) keys[a.key >> 6] |= std::uint64_t{1} << (a.key & 63);
+  std::vector<std::uint32_t> firstOf(65536, 0);
+  for (std::size_t i = anchors.size(); i-- > 0;) {
+    keys[anchors[i].key >> 6] |= std::uint64_t{1} << (anchors[i].key & 63);
+    firstOf[anchors[i].key] = static_cast<std::uint32_t>(i);
+  }
 
-  std::vector<bool> settled(records.size(), false);
+  std::vector<std::uint8_t> settled(records.size(), 0);
   std::size_t open = anchors.size();
-  const auto* base = reinterpret_cast<const std::uint8_t*>(region.begin);
-  const std::uintptr_t readable = region.readEnd > region.begin ? region.readEnd - region.begin : 0;
   // Anchor positions to look at: every start position plus the largest anchor
   // offset, and never a 16-bit read past the readable end.
   std::size_t last = region.positions + maxOffset;
@@ -75,25 +125,48 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
   else if (last > readable - 1)
     last = readable - 1;
 
-  for (std::size_t q = 0; q < last && open > 0; ++q) {
+  std::size_t passed = 0;
+  std::size_t anchored = 0;
+  // The anchors that may sit at q: the rest of each record is checked there.
+  auto look = [&](std::size_t q) {
     std::uint16_t key;
     std::memcpy(&key, base + q, sizeof key);
-    if (((keys[key >> 6] >> (key & 63)) & 1) == 0) continue;
-    auto range = std::equal_range(anchors.begin(), anchors.end(), Anchor{key, 0, 0},
-                                  [](const Anchor& a, const Anchor& b) { return a.key < b.key; });
-    for (auto it = range.first; it != range.second; ++it) {
-      if (settled[it->record] || q < it->offset) continue;
-      SignaturePattern& record = *records[it->record];
-      std::size_t start = q - it->offset;
+    if (((keys[key >> 6] >> (key & 63)) & 1) == 0) return;
+    ++anchored;
+    for (std::size_t i = firstOf[key]; i < anchors.size() && anchors[i].key == key; ++i) {
+      const Anchor& a = anchors[i];
+      if (settled[a.record] || q < a.offset) continue;
+      SignaturePattern& record = *records[a.record];
+      std::size_t start = q - a.offset;
       // Positions ascend with q, so the first that matches is the lowest.
       if (start >= region.positions || record.length > readable - start) continue;
-      if (!record.MatchesAt(base + start)) continue;
+      if (base[start + a.check] != a.checkByte || !record.MatchesAt(base + start)) continue;
       record.Record(region.begin + start, region.readEnd);
-      settled[it->record] = true;
+      settled[a.record] = 1;
       --open;
     }
+  };
+
+  // The filter passes positions a block at a time, reading the byte after
+  // each; `last` leaves that byte readable. The rest goes one by one.
+  std::size_t candidates[512];
+  std::size_t q = 0;
+  while (q < last && open > 0) {
+    std::size_t count = 0;
+    const std::size_t next = filter.Find(base, q, last, candidates, std::size(candidates), &count);
+    passed += count;
+    for (std::size_t c = 0; c < count && open > 0; ++c) look(candidates[c]);
+    if (next == q) break;  // fewer than a block left
+    q = next;
   }
+  const std::size_t filtered = q;
+  for (; q < last && open > 0; ++q) look(q);
   for (const Anchor& a : anchors) records[a.record]->done = true;
+  if (stats) {
+    stats->positions = filtered;
+    stats->passed = passed;
+    stats->anchored = anchored;
+  }
 }
 
 }  // namespace lw::address

@@ -13,7 +13,18 @@ namespace lw::address {
 // matching position appended to its matches and remembered in its memo, done
 // set whether or not it matched. Records already done are left alone, and so
 // are records without two adjacent literal bytes to anchor on (their own scan
-// handles them).
-void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegion& region);
+// handles them). kSse2, kSsse3 and kAvx2 pick the filter (see
+// scan_filter.h); kFast and kPlain take the best this processor has.
+// What a pass looked at, for benchmarks: the anchor positions it went
+// through, how many of them passed the vector filter, and how many held an
+// anchor's two bytes.
+struct OnePassStats {
+  std::size_t positions = 0;
+  std::size_t passed = 0;
+  std::size_t anchored = 0;
+};
+
+void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegion& region,
+                      ScanMethod method = ScanMethod::kFast, OnePassStats* stats = nullptr);
 
 }  // namespace lw::address

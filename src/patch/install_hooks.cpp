@@ -152,4 +152,15 @@ void InstallHooks(BranchTrampoline& trampoline) {
   PatchHookSites(sites, trampoline);
 }
 
+std::span<const address::LaterSignature> HookSiteSignatures() {
+  static const auto signatures = [] {
+    std::array<address::LaterSignature, std::size(kHookSites)> s{};
+    for (std::size_t i = 0; i < s.size(); ++i)
+      s[i] = {kHookSites[i].pattern, kHookSites[i].offset, kHookSites[i].displacementOffset,
+              kHookSites[i].instructionLength};
+    return s;
+  }();
+  return signatures;
+}
+
 }  // namespace lw::patch

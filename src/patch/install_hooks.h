@@ -2,6 +2,9 @@
 // The load step that patches the game: settings first, then the trampoline,
 // then the five hook sites, all resolved before the first is patched.
 #include <cstdint>
+#include <span>
+
+#include "address/entry_table.h"
 
 namespace lw::address {
 struct ResolverContext;
@@ -41,5 +44,10 @@ HookSiteAddresses ResolveHookSitesIn(const address::ResolverContext& context);
 // the stubs handed back and the saved previous entries cleared, and the
 // exception goes on.
 void PatchHookSites(const HookSiteAddresses& sites, BranchTrampoline& trampoline);
+
+// The five hook sites' signatures, in install order, for the entry-point
+// table's one pass over the image: a cold start finds them with the rows,
+// and InstallHooks then resolves each from the match memo.
+std::span<const address::LaterSignature> HookSiteSignatures();
 
 }  // namespace lw::patch

@@ -133,7 +133,8 @@ bool Query(const game::F4SEInterface* f4se, game::PluginInfo* info) {
 bool Load() {
   try {
     StartupTimer timer;
-    address::ResolveEntryPoints();
+    // The hook sites are searched for in the rows' pass over the image.
+    address::ResolveEntryPoints(patch::HookSiteSignatures());
     patch::InstallHooks();
   } catch (const address::no_result_exception& e) {
     ReportLoadFailure(e.what());

@@ -267,6 +267,37 @@ TEST_F(EntryTableResolution, ColdThenWarmStart) {
             lw::address::CacheValue(planted.expected()[22], image.base()));
 }
 
+// Signatures resolved later in the load (the hook sites) join the rows'
+// pass: the ones that must be scanned wait in the memo, so their own
+// resolution reads no code; one already in the cache file is not searched.
+TEST_F(EntryTableResolution, LaterSignaturesAreFoundInTheRowsPass) {
+  const std::size_t plantA = 0xB0000, plantB = 0xB0100;
+  image.Put(plantA, {0xD1, 0xD2, 0x11, 0xD3, 0xD4});
+  image.Put(plantB, {0xD5, 0xD6, 0xD7});
+  const lw::address::LaterSignature later[] = {{"D1 D2 ? D3 D4", 0, 0, 0}, {"D5 D6 D7", 0, 0, 0}};
+  lw::platform::ProfileWriteString("010A03D8",
+                                   lw::address::CacheKey(nullptr, "D5 D6 D7", 0, 0, 0).c_str(),
+                                   "0x000B0100", cachePath.c_str());
+
+  lw::address::SignatureMatchMemo memo;
+  lw::address::ResolveEntryPointsIn(Context(memo), later);
+  EXPECT_EQ(SlotValues(), planted.expected());
+  EXPECT_EQ(memo.Size(), 99u) << "the rows and the one later signature not cached";
+  lw::address::SignaturePattern a("D1 D2 ? D3 D4", 13, memo);
+  EXPECT_TRUE(a.done);
+  EXPECT_EQ(a.matches, std::vector<std::uintptr_t>{image.base() + plantA});
+  EXPECT_FALSE(lw::address::SignaturePattern("D5 D6 D7", 8, memo).done);
+
+  // Resolved over a region with nothing in it: only the memo can answer.
+  lw::address::ResolverContext empty = Context(memo);
+  const lw::address::ScanRegion nothing{};
+  empty.region = &nothing;
+  EXPECT_EQ(lw::address::ResolveAddressIn(empty, nullptr, {}, "D1 D2 ? D3 D4", 0, 0, 0),
+            image.base() + plantA);
+  EXPECT_EQ(lw::address::ResolveAddressIn(empty, nullptr, {}, "D5 D6 D7", 0, 0, 0),
+            image.base() + plantB);
+}
+
 TEST_F(EntryTableResolution, FirstMissingRowEndsTheStep) {
   const std::size_t missing = 49;  // row 50, ViewCasterUpdateEventSource::GetCrosshairRefHandle
   *image.at(planted.PlantOf(missing)) = 0xCC;

@@ -37,6 +37,8 @@ const char* Name(ScanMethod m) {
       return "sse2";
     case ScanMethod::kAvx2:
       return "avx2";
+    case ScanMethod::kSsse3:
+      return "ssse3";
   }
   return "?";
 }

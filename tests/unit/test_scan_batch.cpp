@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -9,6 +10,9 @@
 #include "address/pattern.h"
 #include "address/scan.h"
 #include "address/scan_batch.h"
+#include "address/scan_filter.h"
+#include "address/x86_frequencies.h"
+#include "test_resolver_support.h"
 
 namespace {
 using lw::address::BufferRegion;
@@ -42,9 +46,31 @@ std::vector<std::pair<std::uint64_t, std::uintptr_t>> Contents(const SignatureMa
   return out;
 }
 
+// The one pass with each of its filters: the bucket filter runs one position
+// at a time where the processor has no AVX2, with the same decisions.
+class ScanFirstMatchesWith : public ::testing::TestWithParam<ScanMethod> {};
+
+std::string FilterName(ScanMethod method) {
+  switch (method) {
+    case ScanMethod::kSse2:
+      return "cover";
+    case ScanMethod::kSsse3:
+      return "buckets16";
+    case ScanMethod::kAvx2:
+      return "buckets";
+    default:
+      return "fast";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, ScanFirstMatchesWith,
+                         ::testing::Values(ScanMethod::kFast, ScanMethod::kSse2, ScanMethod::kSsse3,
+                                           ScanMethod::kAvx2),
+                         [](const auto& info) { return FilterName(info.param); });
+
 // Many patterns searched together answer exactly what one limit-1 plain scan
 // of each answers: the same first match, the same memo, the same done flags.
-TEST(ScanFirstMatches, AgreesWithAPlainScanOfEachPattern) {
+TEST_P(ScanFirstMatchesWith, AgreesWithAPlainScanOfEachPattern) {
   for (std::uint32_t seed = 1; seed <= 60; ++seed) {
     std::mt19937 rng(seed);
     // A small alphabet makes repeated and overlapping matches common.
@@ -72,7 +98,7 @@ TEST(ScanFirstMatches, AgreesWithAPlainScanOfEachPattern) {
       pointers.push_back(batch.back().get());
     }
     auto region = BufferRegion(buffer.data(), buffer.size());
-    ScanFirstMatches(pointers, region);
+    ScanFirstMatches(pointers, region, GetParam());
     for (std::size_t i = 0; i < texts.size(); ++i) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " text '" + texts[i] + "'");
       plain.push_back(
@@ -101,7 +127,7 @@ TEST(ScanFirstMatches, AgreesWithAPlainScanOfEachPattern) {
   }
 }
 
-TEST(ScanFirstMatches, LeavesDoneRecordsAloneAndStopsAtTheRegionsEnd) {
+TEST_P(ScanFirstMatchesWith, LeavesDoneRecordsAloneAndStopsAtTheRegionsEnd) {
   std::vector<std::uint8_t> buffer = {0x10, 0x48, 0x8B, 0x05, 0x48, 0x8B};
   SignatureMatchMemo memo;
   SignaturePattern tail("48 8B 05 11", 11, memo);  // would need a byte past the end
@@ -109,13 +135,185 @@ TEST(ScanFirstMatches, LeavesDoneRecordsAloneAndStopsAtTheRegionsEnd) {
   SignaturePattern settled("10 48", 5, memo);
   settled.done = true;
   SignaturePattern* records[] = {&tail, &last, &settled};
-  ScanFirstMatches(records, BufferRegion(buffer.data(), buffer.size()));
+  ScanFirstMatches(records, BufferRegion(buffer.data(), buffer.size()), GetParam());
   EXPECT_TRUE(tail.done);
   EXPECT_TRUE(tail.matches.empty());
   ASSERT_EQ(last.matches.size(), 1u);
   EXPECT_EQ(last.matches[0], reinterpret_cast<std::uintptr_t>(buffer.data() + 1));
   EXPECT_TRUE(settled.matches.empty());
   EXPECT_EQ(memo.Size(), 1u);
+}
+
+// Texts and the buffer they are searched in, for the cases below.
+struct BatchCase {
+  const char* what;
+  std::vector<std::uint8_t> buffer;
+  std::vector<std::string> texts;
+};
+
+std::string Hex(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t length,
+                std::size_t wildcard = SIZE_MAX) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (!text.empty()) text += ' ';
+    if (i == wildcard) {
+      text += '?';
+    } else {
+      text += kHex[bytes[at + i] >> 4];
+      text += kHex[bytes[at + i] & 15];
+    }
+  }
+  return text;
+}
+
+std::vector<BatchCase> EdgeCases() {
+  std::vector<BatchCase> cases;
+  std::mt19937 rng(99);
+  auto randomBytes = [&](std::size_t n, int letters) {
+    static const std::uint8_t alphabet[] = {0x48, 0x8B, 0x05, 0xE8, 0xCC, 0x00, 0x89, 0x24};
+    std::vector<std::uint8_t> b(n);
+    for (auto& x : b) x = alphabet[rng() % letters];
+    return b;
+  };
+  {
+    // A wildcard at every position of an 8-byte piece, and none.
+    BatchCase c{"a wildcard at every position", randomBytes(700, 4), {}};
+    for (std::size_t at : {3u, 250u, 692u})
+      for (std::size_t w = 0; w <= 8; ++w) c.texts.push_back(Hex(c.buffer, at, 8, w));
+    cases.push_back(std::move(c));
+  }
+  {
+    // Pieces ending at the region's last byte, one byte short of it, and one
+    // byte past it (which must not match).
+    BatchCase c{"the region's last bytes", randomBytes(333, 8), {}};
+    for (std::size_t length : {2u, 3u, 5u, 17u, 40u}) {
+      c.texts.push_back(Hex(c.buffer, c.buffer.size() - length, length));
+      c.texts.push_back(Hex(c.buffer, c.buffer.size() - length - 1, length));
+      c.texts.push_back(Hex(c.buffer, c.buffer.size() - length + 1, length - 1) + " 48");
+    }
+    cases.push_back(std::move(c));
+  }
+  {
+    // Runs of one byte and of repeating pairs: matches that overlap and
+    // that follow each other directly, with anchors at every offset.
+    std::vector<std::uint8_t> b(300, 0x90);
+    for (std::size_t i = 100; i < 140; ++i) b[i] = 0x48;
+    for (std::size_t i = 160; i < 200; i += 2) {
+      b[i] = 0x8B;
+      b[i + 1] = 0x05;
+    }
+    BatchCase c{"overlapping and adjacent matches",
+                b,
+                {"48 48", "48 48 48 48 48", "? 48 48 ?", "90 48", "48 90", "8B 05 8B 05",
+                 "05 8B 05", "? 8B 05 8B", "90 8B 05", "05 90", "48 48 ? ? ? ? ? 48 48"}};
+    cases.push_back(std::move(c));
+  }
+  {
+    // Shorter than the two-byte window, all wildcards, or one literal:
+    // left to their own scans. Two literals are the whole window.
+    BatchCase c{"patterns the window does not fit", randomBytes(200, 3), {}};
+    c.texts = {"",
+               "?",
+               "? ? ?",
+               Hex(c.buffer, 50, 1),
+               "? " + Hex(c.buffer, 60, 1) + " ?",
+               Hex(c.buffer, 70, 2),
+               Hex(c.buffer, 199, 1),
+               Hex(c.buffer, 198, 2)};
+    cases.push_back(std::move(c));
+  }
+  {
+    // Far more positions pass the filter than one batch of candidates
+    // holds; the match sits after thousands of near misses.
+    std::vector<std::uint8_t> b(20000, 0x48);
+    b[19990] = 0x8B;
+    BatchCase c{"more candidates than a batch holds", b, {"48 48 8B", "48 8B 48", "48 48 48 11"}};
+    cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
+// Every case with every filter, against a limit-1 plain scan of each text.
+// Texts the one pass leaves undone get their own scan, as the resolver gives
+// them; then the two memos must hold the same.
+TEST_P(ScanFirstMatchesWith, EdgeCasesGiveThePlainWalksFirstMatches) {
+  for (const BatchCase& c : EdgeCases()) {
+    SCOPED_TRACE(c.what);
+    lw_test::GuardedBuffer buffer(c.buffer.size());
+    std::copy(c.buffer.begin(), c.buffer.end(), buffer.data());
+    const auto region = BufferRegion(buffer.data(), c.buffer.size());
+    SignatureMatchMemo batchMemo, plainMemo;
+    std::vector<std::unique_ptr<SignaturePattern>> batch;
+    std::vector<SignaturePattern*> pointers;
+    for (const std::string& text : c.texts) {
+      batch.push_back(std::make_unique<SignaturePattern>(text.c_str(), text.size(), batchMemo));
+      pointers.push_back(batch.back().get());
+    }
+    ScanFirstMatches(pointers, region, GetParam());
+    int matched = 0;
+    for (std::size_t i = 0; i < c.texts.size(); ++i) {
+      SCOPED_TRACE("'" + c.texts[i] + "'");
+      // A text met before is left to the memo, as in the resolver.
+      const bool repeated =
+          std::find(c.texts.begin(), c.texts.begin() + i, c.texts[i]) != c.texts.begin() + i;
+      EXPECT_EQ(batch[i]->done, batch[i]->mask.find("xx") != std::string::npos && !repeated);
+      SignaturePattern b(c.texts[i].c_str(), c.texts[i].size(), batchMemo);
+      if (batch[i]->done) {
+        EXPECT_EQ(b.matches, batch[i]->matches);
+      }
+      if (!b.done) ScanIn(b, region, 1, ScanMethod::kPlain);
+      SignaturePattern p(c.texts[i].c_str(), c.texts[i].size(), plainMemo);
+      ScanIn(p, region, 1, ScanMethod::kPlain);
+      EXPECT_EQ(b.matches, p.matches);
+      matched += !p.matches.empty();
+    }
+    EXPECT_GT(matched, 0);
+    EXPECT_EQ(Contents(batchMemo), Contents(plainMemo));
+  }
+}
+
+// The vector filters pass exactly the positions the filter's own one-byte-
+// at-a-time decision passes, and every anchor passes it.
+TEST(PairFilter, VectorPassesAreTheScalarDecisionAndKeepEveryAnchor) {
+  using lw::address::detail::AnchorChoice;
+  using lw::address::detail::FilterKind;
+  using lw::address::detail::PairFilter;
+  std::mt19937 rng(5);
+  for (FilterKind kind : {FilterKind::kBuckets, FilterKind::kBuckets16, FilterKind::kCover}) {
+    for (int round = 0; round < 30; ++round) {
+      std::vector<AnchorChoice> choices(1 + rng() % 40);
+      for (AnchorChoice& choice : choices) {
+        for (std::size_t k = 0, n = 1 + rng() % 4; k < n; ++k) {
+          choice.offsets.push_back(static_cast<std::uint32_t>(k));
+          choice.keys.push_back(static_cast<std::uint16_t>(rng()));
+        }
+      }
+      const PairFilter filter(kind, choices, lw::address::detail::CodeShares{});
+      for (std::size_t i = 0; i < choices.size(); ++i) {
+        const std::uint16_t key = choices[i].keys[filter.chosen()[i]];
+        EXPECT_TRUE(filter.Passes(key & 0xFF, key >> 8));
+      }
+      // Bytes that are mostly the anchors' own, so that both answers occur.
+      std::vector<std::uint8_t> bytes(3000);
+      for (auto& b : bytes) {
+        const std::uint16_t key = choices[rng() % choices.size()].keys[0];
+        b = rng() % 3 ? static_cast<std::uint8_t>(key >> (8 * (rng() % 2)))
+                      : static_cast<std::uint8_t>(rng());
+      }
+      std::vector<std::size_t> found(bytes.size());
+      std::size_t count = 0;
+      const std::size_t to = bytes.size() - 1;
+      const std::size_t stop = filter.Find(bytes.data(), 5, to, found.data(), found.size(), &count);
+      EXPECT_EQ(stop, 5 + (to - 5) / 32 * 32);
+      found.resize(count);
+      std::vector<std::size_t> expected;
+      for (std::size_t q = 5; q < stop; ++q)
+        if (filter.Passes(bytes[q], bytes[q + 1])) expected.push_back(q);
+      EXPECT_EQ(found, expected) << "kind " << static_cast<int>(kind) << " round " << round;
+      EXPECT_GT(expected.size(), 0u);
+    }
+  }
 }
 
 }  // namespace
