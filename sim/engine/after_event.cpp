@@ -5,6 +5,7 @@
 #include "engine/game_locks.h"
 #include "engine/report.h"
 #include "engine/string_pool.h"
+#include "quick/quick_state.h"
 #include "scaleform/value_accounts.h"
 #include "world/world_api.h"
 
@@ -45,6 +46,7 @@ void CheckAfterEvent(ScenarioContext&) {
   CheckState& state = State();
 
   CheckWorldAfterEvent();
+  CheckQuickAfterEvent();
 
   std::vector<std::string> values = Values().TakePluginHeld();
   if (!values.empty())

@@ -8,6 +8,7 @@
 #include "engine/player.h"
 #include "engine/string_pool.h"
 #include "image/image_layout.h"
+#include "quick/quick_state.h"
 #include "scaleform/fake_table.h"
 #include "scaleform/gfx_record.h"
 #include "scaleform/movie.h"
@@ -80,6 +81,7 @@ void StartGameWorld(const GameGlobals& globals) {
   PublishUi();
   ResetPlayer();
   PublishPlayer();
+  ResetQuick();
   ResetEventChecks();
 }
 

@@ -65,6 +65,7 @@ void RegisterItemFakes();
 void RegisterCollectorFakes();
 void RegisterMagicFakes();
 void RegisterPlayerFakes();
+void RegisterQuickFakes();
 
 namespace {
 void RegisterAllGameFunctions() {
@@ -77,6 +78,7 @@ void RegisterAllGameFunctions() {
   RegisterCollectorFakes();
   RegisterMagicFakes();
   RegisterPlayerFakes();
+  RegisterQuickFakes();
 }
 }  // namespace
 

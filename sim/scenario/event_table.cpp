@@ -24,6 +24,12 @@ void WorldEvent(ScenarioContext&, const Json&);
 void LookAt(ScenarioContext&, const Json&);
 void LookAway(ScenarioContext&, const Json&);
 void WorldSelfCheck(ScenarioContext&, const Json&);
+void QuickContainerEvent(ScenarioContext&, const Json&);
+void QuickSelect(ScenarioContext&, const Json&);
+void QuickLookAway(ScenarioContext&, const Json&);
+void QuickUpdate(ScenarioContext&, const Json&);
+void InputEventHandler(ScenarioContext&, const Json&);
+void QuickThreads(ScenarioContext&, const Json&);
 
 namespace {
 struct EventEntry {
@@ -59,6 +65,12 @@ constexpr EventEntry kEvents[] = {
     {"ui", &UiEvent},
     {"edit-settings", &EditSettings},
     {"scaleform-self-check", &ScaleformSelfCheck},
+    {"quick-container", &QuickContainerEvent},
+    {"quick-select", &QuickSelect},
+    {"quick-look-away", &QuickLookAway},
+    {"quick-update", &QuickUpdate},
+    {"input", &InputEventHandler},
+    {"quick-threads", &QuickThreads},
 };
 }  // namespace
 
