@@ -93,6 +93,7 @@ Json TakeSelected() {
   } else {
     QuickEntry& entry = quick.entries[static_cast<std::size_t>(selected)];
     took["took"] = entry.form ? Json(entry.form->id) : Json();
+    ++quick.taken;
     std::size_t stack = entry.stackIndex < entry.stacks.size() ? entry.stackIndex : 0;
     if (!entry.stacks.empty()) {
       unsigned char* block = entry.stacks[stack].block;
@@ -136,9 +137,9 @@ void SIM_GAMECALL PickUpItem(void* model) {
           "the HUD data model's quick-container model (hud + 0x38)");
     RequireQuickLock("HUDQuickContainerDataModel::PickUpItem");
     NoteQuickStep("pickup");
-    Json record = TakeSelected();
+    Json record{{"game", "HUDQuickContainerDataModel::PickUpItem"}};
+    record.update(TakeSelected());
     ++quick.takes;
-    record["game"] = "HUDQuickContainerDataModel::PickUpItem";
     AddRecord(record);
   });
 }

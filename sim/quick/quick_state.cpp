@@ -260,6 +260,8 @@ void OpenQuickContainer(const Json& event) {
     quick.inputLayerManager = NewBlock(0x40);
     quick.pipboyManager = NewBlock(0x40);
     quick.scene = NewBlock(ql::kSceneBlockSize);
+    // A value the book reader is handed by value, distinct from zero.
+    Put(quick.scene, ql::kSceneFloat, 1.25f);
     PutPointer(quick.element, 0, GameData<void>("HUDQuickContainer"));
     PutPointer(quick.handler, 0, GameData<void>("QuickContainerInputHandler"));
     Locks().Name(quick.handler + ql::kHandlerLock, "the input handler's lock");

@@ -67,7 +67,8 @@ struct QuickState {
   std::atomic<bool> changing{false};
   // Set while two threads run the plugin: the single-thread order checks stay off.
   std::atomic<bool> threaded{false};
-  std::atomic<unsigned> cards{0}, takes{0};
+  // PickUpItem calls, and the items they took.
+  std::atomic<unsigned> takes{0}, taken{0};
 
   // Scope records IncTLSRef opened, per thread, innermost last.
   std::map<std::thread::id, std::vector<const void*>> scopes;

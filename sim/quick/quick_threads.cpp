@@ -17,6 +17,7 @@ Json RunQuickThreads(int rounds, const Json& hotkey) {
   InputEvent press(hotkey);
   const std::size_t entriesBefore = quick.entries.size();
   quick.takes = 0;
+  quick.taken = 0;
   {
     RecordMute mute;
     quick.threaded = true;
@@ -32,7 +33,8 @@ Json RunQuickThreads(int rounds, const Json& hotkey) {
   }
   return Json{{"rounds", rounds},
               {"entriesBefore", entriesBefore},
-              {"takes", quick.takes.load()},
+              {"presses", quick.takes.load()},
+              {"taken", quick.taken.load()},
               {"entriesAfter", quick.entries.size()}};
 }
 
