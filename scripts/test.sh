@@ -43,6 +43,7 @@ mkdir -p build
 run_suite "Linux: unit and scenario tests" default
 run_suite "Windows: scenario tests under Wine, DLL checks" windows
 run_suite "Linux under ASan and UBSan" sanitize
+run_suite "Linux under ThreadSanitizer" tsan
 run_suite "Fuzz targets, briefly" fuzz
 
 echo "total: $total_passed passed, $total_failed failed"

@@ -99,9 +99,10 @@ void ReadBook(void* player, void* book, void* stack) {
   // An unread skill book is only taken: reading it is the game's menu's business.
   if ((flags & kBookRead) != 0 || (flags & kSkillBook) == 0) {
     ep::TESDescription::Get(BookDescription::Ptr(book), &description, nullptr);
-    void* scene = game::VCall<void*>(player, kPlayerSceneSlot);
-    ep::ReadBook(&description, extraDataList, nullptr, book, SceneA0::Ptr(scene),
-                 Scene70::Ptr(scene), SceneFloat::Read(scene), false);
+    // Without a scene object there is nothing to read the book in.
+    if (void* scene = game::VCall<void*>(player, kPlayerSceneSlot))
+      ep::ReadBook(&description, extraDataList, nullptr, book, SceneA0::Ptr(scene),
+                   Scene70::Ptr(scene), SceneFloat::Read(scene), false);
   }
   description.Release();
 }
