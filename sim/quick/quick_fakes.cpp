@@ -120,9 +120,8 @@ Json TakeSelected() {
     auto size = static_cast<std::int32_t>(quick.entries.size());
     if (selected >= size) selected = size - 1;
     Put(quick.hud, ql::kHudSelected, selected);
-    Put(quick.element, ql::kElementIndex, selected);
-    Put(quick.element, ql::kElementItemCount, static_cast<std::uint32_t>(size));
-    if (size == 0) Put(quick.element, ql::kElementHasSelection, static_cast<std::uint8_t>(0));
+    // The element is the HUD thread's: with two threads it catches up on its own update.
+    if (!quick.threaded) SyncElementWithList();
   }
   quick.changing = false;
   return took;

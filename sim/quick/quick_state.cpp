@@ -240,6 +240,14 @@ void PublishQuickEntries() {
   Put(quick.hud, ql::kHudEntryCount, static_cast<std::uint32_t>(quick.entries.size()));
 }
 
+void SyncElementWithList() {
+  QuickState& quick = Quick();
+  auto size = static_cast<std::int32_t>(quick.entries.size());
+  Put(quick.element, ql::kElementIndex, Get<std::int32_t>(quick.hud, ql::kHudSelected));
+  Put(quick.element, ql::kElementItemCount, static_cast<std::uint32_t>(size));
+  if (size == 0) Put(quick.element, ql::kElementHasSelection, static_cast<std::uint8_t>(0));
+}
+
 void PublishQuickGlobals() {
   QuickState& quick = Quick();
   auto set = [](const char* name, const void* object) { *GameData<const void*>(name) = object; };

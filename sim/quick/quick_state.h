@@ -87,6 +87,9 @@ void OpenQuickContainer(const Json& event);
 void ApplyQuickOptions(const Json& event);
 // Rewrites the HUD data model's list from the entries.
 void PublishQuickEntries();
+// Sets the element's selection flags from the HUD data model's list, as the
+// game's HUD update does.
+void SyncElementWithList();
 // Points the image's globals at the quick container's objects as the state says.
 void PublishQuickGlobals();
 

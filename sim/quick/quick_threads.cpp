@@ -31,6 +31,7 @@ Json RunQuickThreads(int rounds, const Json& hotkey) {
     input.join();
     quick.threaded = false;
   }
+  SyncElementWithList();
   return Json{{"rounds", rounds},
               {"entriesBefore", entriesBefore},
               {"presses", quick.takes.load()},
