@@ -29,21 +29,24 @@ constexpr std::uint8_t kTypeComponent = 54;
 constexpr std::uint8_t kTypeObjectMod = 99;
 
 // Kind-specific fields.
-constexpr std::size_t kBookValue = 0xD0;          // i32
-constexpr std::size_t kBookFlags = 0x170;         // u8
+constexpr std::size_t kBookValue = 0xD0;        // i32
+constexpr std::size_t kBookFlags = 0x170;       // u8
+constexpr std::size_t kNoteValue = 0x80;        // i32
+constexpr std::size_t kMiscValue = 0xD0;        // i32
+constexpr std::size_t kMiscComponents = 0x158;  // pointer to a list
+constexpr std::size_t kAmmoValue = 0xE8;        // i32
+constexpr std::size_t kAmmoKeywords = 0x138;    // keyword list component
+constexpr std::size_t kAmmoShortName = 0x178;   // name field, passed by address
+constexpr std::size_t kAidKeywords = 0x80;      // keyword list component
+constexpr std::size_t kAidEffects = 0x98;       // effect pointers
+constexpr std::size_t kAidEffectCount = 0xA8;   // u32
+constexpr std::size_t kAidDescription = 0x190;  // description component
+constexpr std::size_t kAidValue = 0x1A8;        // i32
+
+// What the quick use reads of books and holotapes.
 constexpr std::size_t kBookDescription = 0xE8;    // description component
-constexpr std::size_t kNoteValue = 0x80;          // i32
 constexpr std::size_t kNoteHolotapeKind = 0x100;  // u8, for type 50 (a holotape)
-constexpr std::size_t kMiscValue = 0xD0;          // i32
-constexpr std::size_t kMiscComponents = 0x158;    // pointer to a list
-constexpr std::size_t kAmmoValue = 0xE8;          // i32
-constexpr std::size_t kAmmoKeywords = 0x138;      // keyword list component
-constexpr std::size_t kAmmoShortName = 0x178;     // name field, passed by address
-constexpr std::size_t kAidKeywords = 0x80;        // keyword list component
-constexpr std::size_t kAidEffects = 0x98;         // effect pointers
-constexpr std::size_t kAidEffectCount = 0xA8;     // u32
-constexpr std::size_t kAidDescription = 0x190;    // description component
-constexpr std::size_t kAidValue = 0x1A8;          // i32
+
 constexpr std::size_t kArmorEnchantment = 0x90;
 constexpr std::size_t kArmorKeywords = 0x210;  // keyword list component
 constexpr std::size_t kWeaponAmmo = 0x200;
