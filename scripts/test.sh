@@ -60,6 +60,7 @@ mkdir -p build
 run_suite "Linux: unit and scenario tests" default
 run_suite "Windows: scenario tests under Wine, DLL checks" windows
 run_suite "Linux under ASan and UBSan" sanitize
+run_suite "Linux under ThreadSanitizer" tsan
 run_suite "Fuzz targets, briefly" fuzz
 run_widget_suite
 

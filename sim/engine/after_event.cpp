@@ -5,6 +5,7 @@
 #include "engine/game_locks.h"
 #include "engine/report.h"
 #include "engine/string_pool.h"
+#include "quick/quick_state.h"
 #include "scaleform/value_accounts.h"
 #include "translator/resource_stream.h"
 #include "translator/translator.h"
@@ -50,6 +51,7 @@ void CheckAfterEvent(ScenarioContext&) {
   CheckStreamsAfterEvent();
   // Before the strings' account: what the translator's table keeps is the game's.
   CheckTranslatorAfterEvent();
+  CheckQuickAfterEvent();
 
   std::vector<std::string> values = Values().TakePluginHeld();
   if (!values.empty())

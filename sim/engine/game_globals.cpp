@@ -9,6 +9,7 @@
 #include "engine/string_pool.h"
 #include "image/image_layout.h"
 #include "mcm/mcm.h"
+#include "quick/quick_state.h"
 #include "scaleform/fake_table.h"
 #include "scaleform/gfx_record.h"
 #include "scaleform/movie.h"
@@ -84,6 +85,7 @@ void StartGameWorld(const GameGlobals& globals) {
   PublishUi();
   ResetPlayer();
   PublishPlayer();
+  ResetQuick();
   ResetEventChecks();
   ResetModules();
   ResetResourceStreams();

@@ -1,7 +1,9 @@
 #include "engine/game_locks.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "engine/fake_mutex.h"
 #include "engine/report.h"
 #include "engine/text.h"
 
@@ -12,7 +14,22 @@ GameLocks& Locks() {
   return locks;
 }
 
+void GameLocks::Name(const void* lock, const std::string& name) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  names_[lock] = name;
+}
+
+bool GameLocks::Named(const void* lock) const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return names_.count(lock) != 0;
+}
+
 std::string GameLocks::NameOf(const void* lock) const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return NameOfLocked(lock);
+}
+
+std::string GameLocks::NameOfLocked(const void* lock) const {
   auto it = names_.find(lock);
   if (it != names_.end()) return it->second;
   char text[40];
@@ -20,50 +37,108 @@ std::string GameLocks::NameOf(const void* lock) const {
   return text;
 }
 
+// Faults are reported outside the locks' own mutex, as one step of the game.
+static void LockFault(const std::string& what) {
+  FakeSerialization serialized;
+  ReportFault(what);
+}
+
 void GameLocks::Lock(void* lock) {
-  if (!lock) {
-    ReportFault("SimpleLock::LockThis on a null lock");
-    return;
+  if (!lock) return LockFault("SimpleLock::LockThis on a null lock");
+  std::unique_lock<std::mutex> guard(mutex_);
+  const std::thread::id me = std::this_thread::get_id();
+  released_.wait(guard, [&] {
+    auto it = locks_.find(lock);
+    return it == locks_.end() || it->second.depth == 0 || it->second.owner == me;
+  });
+  State& state = locks_[lock];
+  const bool first = state.depth == 0;
+  if (first) {
+    state.owner = me;
+    state.takenAt = ++takes_;
   }
-  ++depth_[lock];
+  ++state.depth;
+  Observer observer = observer_;
+  guard.unlock();
+  if (first && observer) observer(lock, true);
 }
 
 void GameLocks::Release(void* lock) {
-  auto it = depth_.find(lock);
-  if (!lock || it == depth_.end() || it->second == 0) {
-    ReportFault("SimpleLock::ReleaseThis on " + (lock ? NameOf(lock) : std::string("a null lock")) +
-                ", which is not held");
-    return;
+  std::string fault;
+  bool last = false;
+  Observer observer = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    auto it = locks_.find(lock);
+    if (!lock || it == locks_.end() || it->second.depth == 0) {
+      fault = "SimpleLock::ReleaseThis on " +
+              (lock ? NameOfLocked(lock) : std::string("a null lock")) + ", which is not held";
+    } else if (it->second.owner != std::this_thread::get_id()) {
+      fault =
+          "SimpleLock::ReleaseThis on " + NameOfLocked(lock) + " by a thread that does not hold it";
+    } else if (--it->second.depth == 0) {
+      it->second.owner = std::thread::id();
+      last = true;
+      observer = observer_;
+      released_.notify_all();
+    }
   }
-  --it->second;
+  if (!fault.empty()) LockFault(fault);
+  if (last && observer) observer(lock, false);
 }
 
 int GameLocks::Depth(const void* lock) const {
-  auto it = depth_.find(lock);
-  return it == depth_.end() ? 0 : it->second;
+  std::lock_guard<std::mutex> guard(mutex_);
+  auto it = locks_.find(lock);
+  return it == locks_.end() ? 0 : it->second.depth;
+}
+
+bool GameLocks::HeldByThisThread(const void* lock) const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  auto it = locks_.find(lock);
+  return it != locks_.end() && it->second.depth > 0 &&
+         it->second.owner == std::this_thread::get_id();
+}
+
+std::vector<const void*> GameLocks::HeldByThisThread() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  std::vector<std::pair<unsigned long long, const void*>> held;
+  for (const auto& [lock, state] : locks_)
+    if (state.depth > 0 && state.owner == std::this_thread::get_id())
+      held.emplace_back(state.takenAt, lock);
+  std::sort(held.begin(), held.end());
+  std::vector<const void*> locks;
+  for (const auto& entry : held) locks.push_back(entry.second);
+  return locks;
 }
 
 std::vector<std::string> GameLocks::TakeHeld() {
+  std::lock_guard<std::mutex> guard(mutex_);
   std::vector<std::string> held;
-  for (auto& [lock, depth] : depth_) {
-    if (depth == 0) continue;
-    held.push_back(NameOf(lock) + " (depth " + std::to_string(depth) + ")");
-    depth = 0;
+  for (auto& [lock, state] : locks_) {
+    if (state.depth == 0) continue;
+    held.push_back(NameOfLocked(lock) + " (depth " + std::to_string(state.depth) + ")");
+    state.depth = 0;
+    state.owner = std::thread::id();
   }
+  released_.notify_all();
   return held;
 }
 
 void GameLocks::Reset() {
-  depth_.clear();
+  std::lock_guard<std::mutex> guard(mutex_);
+  locks_.clear();
   names_.clear();
+  takes_ = 0;
 }
 
 void SIM_GAMECALL FakeSimpleLockLockThis(void* lock) noexcept {
-  Guarded("SimpleLock::LockThis", [&] { Locks().Lock(lock); });
+  // Not serialised with the other fakes: it may wait for another thread.
+  GuardedUnserialized("SimpleLock::LockThis", [&] { Locks().Lock(lock); });
 }
 
 void SIM_GAMECALL FakeSimpleLockReleaseThis(void* lock) noexcept {
-  Guarded("SimpleLock::ReleaseThis", [&] { Locks().Release(lock); });
+  GuardedUnserialized("SimpleLock::ReleaseThis", [&] { Locks().Release(lock); });
 }
 
 }  // namespace sim

@@ -5,10 +5,15 @@
 namespace sim {
 namespace {
 FaultCapture* g_capture = nullptr;
+int g_muted = 0;
 }  // namespace
+
+RecordMute::RecordMute() { ++g_muted; }
+RecordMute::~RecordMute() { --g_muted; }
 
 void AddRecord(Json record) {
   DrainOutput();
+  if (g_muted) return;
   CurrentTranscript().Add(std::move(record));
 }
 

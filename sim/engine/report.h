@@ -12,6 +12,16 @@ namespace sim {
 // After whatever the plugin has logged so far, so the order is kept.
 void AddRecord(Json record);
 
+// While one exists, records are dropped (faults are not): two game threads
+// running at once would write them in no fixed order.
+class RecordMute {
+ public:
+  RecordMute();
+  ~RecordMute();
+  RecordMute(const RecordMute&) = delete;
+  RecordMute& operator=(const RecordMute&) = delete;
+};
+
 // Recorded as {"check-failed": ...}; the run fails.
 void ReportFault(const std::string& what);
 

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "engine/fake_mutex.h"
 #include "engine/report.h"
 
 namespace sim {
@@ -16,10 +17,11 @@ constexpr std::size_t kGameTextLimit = 1u << 16;
 // without a terminator within the limit.
 bool ReadGameText(const char* text, std::string* out, const char* where);
 
-// Runs a fake's body; anything it throws becomes a fault instead of unwinding
-// through the plugin.
+// Runs a fake's body without taking the fakes' mutex (the lock fakes, which
+// may wait); anything it throws becomes a fault instead of unwinding through
+// the plugin.
 template <class Body>
-void Guarded(const char* where, Body&& body) noexcept {
+void GuardedUnserialized(const char* where, Body&& body) noexcept {
   try {
     body();
   } catch (const std::exception& e) {
@@ -33,6 +35,14 @@ void Guarded(const char* where, Body&& body) noexcept {
     } catch (...) {
     }
   }
+}
+
+// Runs a fake's body as one step of the game: the simulator's books are kept
+// by one thread at a time, whichever game thread called.
+template <class Body>
+void Guarded(const char* where, Body&& body) noexcept {
+  FakeSerialization serialized;
+  GuardedUnserialized(where, static_cast<Body&&>(body));
 }
 
 }  // namespace sim

@@ -66,6 +66,7 @@ void RegisterCollectorFakes();
 void RegisterMagicFakes();
 void RegisterPlayerFakes();
 void RegisterTranslatorFakes();
+void RegisterQuickFakes();
 
 namespace {
 void RegisterAllGameFunctions() {
@@ -79,6 +80,7 @@ void RegisterAllGameFunctions() {
   RegisterMagicFakes();
   RegisterPlayerFakes();
   RegisterTranslatorFakes();
+  RegisterQuickFakes();
 }
 }  // namespace
 

@@ -1,6 +1,8 @@
 // Self-check cases of the game services behind the UI: pooled strings, the
 // heap, locks, the CRC and the power-armor query.
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "engine/crc32.h"
 #include "engine/game_globals.h"
@@ -94,6 +96,29 @@ void CheckLocks(Check& check) {
   check.Expect(held == std::vector<std::string>({"globalMenuTableLock (depth 1)"}),
                "a lock left held is named");
   check.Expect(Locks().Depth(table) == 0, "and reported once");
+
+  // Another game thread: it waits for the owner, and may not give back what it does not hold.
+  lock(table);
+  std::atomic<bool> ownerDone{false};
+  bool waited = false;
+  std::thread other([&] {
+    lock(table);
+    waited = ownerDone.load();
+    unlock(table);
+  });
+  ownerDone = true;
+  unlock(table);
+  other.join();
+  check.Expect(waited, "another thread waits until the owner gives the lock back");
+  check.Expect(Locks().Depth(table) == 0, "and gives it back itself");
+  lock(table);
+  check.ExpectFault("globalMenuTableLock by a thread that does not hold it", [&] {
+    std::thread stranger([&] { unlock(table); });
+    stranger.join();
+  });
+  check.Expect(Locks().Depth(table) == 1 && Locks().HeldByThisThread(table),
+               "a stranger's release leaves the lock with its owner");
+  unlock(table);
 }
 
 void CheckCrc(Check& check) {

@@ -3,12 +3,12 @@
 namespace sim {
 
 // A player's short session: the first start finds the game's functions by
-// A player's short session: the first start finds the game's functions by
 // signature and remembers them, the HUD loads the widget, the widget asks for
 // its settings, the crosshair rests on an item of each kind group and moves
-// away, the player binds the quick-use hotkey in MCM's menu, the game's data
-// is ready and the plugin's translations load; the second start reads every
-// address back from the cache file.
+// away, the player binds the quick-use hotkey in MCM's menu and uses it in a
+// container's quick container, the game's data is ready and the plugin's
+// translations load; the second start reads every address back from the
+// cache file.
 Json DemoScenario() {
   return Json::parse(R"({
     "description": "The built-in demo session.",
@@ -62,7 +62,26 @@ Json DemoScenario() {
       {"do": "mcm-menu"},
       {"do": "mcm-hotkey", "keycode": 48},
       {"do": "show-file", "path": "Data/MCM/Settings/Lanternwick.ini"},
-      {"do": "note", "text": "QUICK USE GOES HERE: in a container's quick container, a press of key 48 uses the selected item with the hotkey just bound; the quick-container events come with the quick-use work"},
+      {"do": "note", "text": "a visit to a container: the quick container shows its items, the selected one's card goes to the widget; the quick-use hotkey just bound in MCM (B, 48) plays a holotape and reads a book, taking each"},
+      {"do": "world",
+       "forms": [
+         {"id": "footlocker", "kind": "other"},
+         {"id": "wrench", "kind": "misc", "formID": "0x0004D1E2", "value": 12, "weight": 2,
+          "components": [{"name": "Steel", "quantity": 2}]},
+         {"id": "holotape", "kind": "note", "formID": "0x000A1B2C", "holotapeKind": 1},
+         {"id": "novel", "kind": "book", "formID": "0x000B3C4D", "value": 5, "weight": 1,
+          "description": "A worn paperback."}
+       ],
+       "references": [{"id": "chest", "base": "footlocker"}]},
+      {"do": "quick-container", "container": "chest",
+       "entries": [{"form": "wrench", "stacks": [{"count": 2}]},
+                   {"form": "holotape"},
+                   {"form": "novel", "stacks": [{"count": 1}]}]},
+      {"do": "quick-select", "index": 1},
+      {"do": "input", "device": "keyboard", "code": 48, "action": "press"},
+      {"do": "quick-select", "index": 1},
+      {"do": "input", "device": "keyboard", "code": 48, "action": "press"},
+      {"do": "quick-look-away"},
       {"do": "note", "text": "F4SE says the game's data is ready, before and after it loads: the plugin reads its English translations into the game's translator, so the rows of the toaster's card read as the player sees them"},
       {"do": "data-file", "path": "Interface/Translations/Lanternwick_en.txt", "shipped": true},
       {"do": "game-data-ready"},

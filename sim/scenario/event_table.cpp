@@ -38,6 +38,25 @@ void TranslatorEvent(ScenarioContext&, const Json&);
 void ShowTranslations(ScenarioContext&, const Json&);
 void RefuseAllocation(ScenarioContext&, const Json&);
 void TranslatorSelfCheck(ScenarioContext&, const Json&);
+void QuickContainerEvent(ScenarioContext&, const Json&);
+void QuickSelect(ScenarioContext&, const Json&);
+void QuickLookAway(ScenarioContext&, const Json&);
+void QuickUpdate(ScenarioContext&, const Json&);
+void InputEventHandler(ScenarioContext&, const Json&);
+void QuickThreads(ScenarioContext&, const Json&);
+
+namespace {
+// The state any quick-container event may set before the game runs the
+// element's slot 4.
+MemberList WithQuickOptions(std::initializer_list<const char*> own) {
+  std::vector<std::string> names(own.begin(), own.end());
+  for (const char* option :
+       {"selected", "containerHandle", "blocked", "mode", "element", "handler", "menuMode",
+        "hudDataModel", "pipboy", "disabled", "controlEnabled", "gameAccepts"})
+    names.push_back(option);
+  return MemberList(std::move(names));
+}
+}  // namespace
 
 // Each row: {"name", &Handler, {members it may have}, {members it must have}}.
 // The runner refuses any other member before the scenario runs. A row without
@@ -102,6 +121,18 @@ const std::vector<EventEntry>& EventTable() {
       {"show-translations", &ShowTranslations, {}},
       {"refuse-allocation", &RefuseAllocation, {"after"}},
       {"translator-self-check", &TranslatorSelfCheck, {}},
+      {"quick-container",
+       &QuickContainerEvent,
+       WithQuickOptions({"container", "entries", "update"}),
+       {"container"}},
+      {"quick-select", &QuickSelect, WithQuickOptions({"index", "update"}), {"index"}},
+      {"quick-look-away", &QuickLookAway, WithQuickOptions({"update"})},
+      {"quick-update", &QuickUpdate, WithQuickOptions({"update"})},
+      {"input",
+       &InputEventHandler,
+       {"device", "action", "value", "held", "control", "next"},
+       {"code"}},
+      {"quick-threads", &QuickThreads, {"rounds"}, {"hotkey"}},
   };
   return kEvents;
 }

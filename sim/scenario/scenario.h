@@ -48,6 +48,7 @@ using EventHandler = void (*)(ScenarioContext& context, const Json& event);
 class MemberList {
  public:
   MemberList(std::initializer_list<const char*> names) : names_(names.begin(), names.end()) {}
+  explicit MemberList(std::vector<std::string> names) : names_(std::move(names)) {}
   static MemberList Undeclared() {
     MemberList list{};
     list.declared_ = false;

@@ -42,6 +42,11 @@ constexpr std::size_t kAidEffects = 0x98;       // effect pointers
 constexpr std::size_t kAidEffectCount = 0xA8;   // u32
 constexpr std::size_t kAidDescription = 0x190;  // description component
 constexpr std::size_t kAidValue = 0x1A8;        // i32
+
+// What the quick use reads of books and holotapes.
+constexpr std::size_t kBookDescription = 0xE8;    // description component
+constexpr std::size_t kNoteHolotapeKind = 0x100;  // u8, for type 50 (a holotape)
+
 constexpr std::size_t kArmorEnchantment = 0x90;
 constexpr std::size_t kArmorKeywords = 0x210;  // keyword list component
 constexpr std::size_t kWeaponAmmo = 0x200;

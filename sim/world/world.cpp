@@ -40,6 +40,7 @@ FormRecord* World::FormByShortName(const void* f) const { return Lookup(shortNam
 const std::optional<std::string>* World::DescriptionAt(const void* c) const {
   return Lookup(descriptionAt_, c);
 }
+FormRecord* World::BookByDescription(const void* c) const { return Lookup(bookByDescription_, c); }
 const bool* World::ConditionsAt(const void* c) const { return Lookup(conditionsAt_, c); }
 EffectRecord* World::EffectAt(const void* e) const { return Lookup(effectAt_, e); }
 InstanceRecord* World::InstanceAt(const void* i) const { return Lookup(instanceAt_, i); }

@@ -151,6 +151,8 @@ class World {
   ExtraListRecord* ExtraListAt(const void* list) const;
   ReferenceRecord* ReferenceByCountedPart(const void* part) const;
   ReferenceRecord* ReferenceByHandle(std::uint32_t handle) const;
+  // The book whose description component this is, or null.
+  FormRecord* BookByDescription(const void* component) const;
 
   // The id of a known object, for check messages and traces.
   std::string Describe(const void* address) const;
@@ -215,6 +217,7 @@ class World {
   std::map<std::string, FormRecord*> actorValues_;
   std::unordered_map<const void*, FormRecord*> formAt_, keywordListAt_, fullNameAt_, shortNameAt_;
   std::unordered_map<const void*, const std::optional<std::string>*> descriptionAt_;
+  std::unordered_map<const void*, FormRecord*> bookByDescription_;
   std::unordered_map<const void*, const bool*> conditionsAt_;
   std::unordered_map<const void*, EffectRecord*> effectAt_;
   std::unordered_map<const void*, InstanceRecord*> instanceAt_, instanceOfExtra_;

@@ -122,14 +122,14 @@ std::optional<std::vector<DamageEntry>> DamageList(const Json& entry, const char
 const std::set<std::string>& MembersOf(FormKind kind) {
   static const std::map<FormKind, std::set<std::string>> members = {
       {FormKind::kArmor, {"keywords", "enchantment", "fullHealth", "resist", "instance"}},
-      {FormKind::kBook, {"read", "skill", "flags"}},
+      {FormKind::kBook, {"read", "skill", "flags", "description"}},
       {FormKind::kMisc, {"components"}},
       {FormKind::kWeapon,
        {"weaponType", "ammo", "damage", "rateOfFire", "range", "accuracy", "speed", "instance"}},
       {FormKind::kAmmo, {"shortName", "junk", "keywords"}},
       {FormKind::kKey, {}},
       {FormKind::kAid, {"keywords", "effects", "description"}},
-      {FormKind::kNote, {}},
+      {FormKind::kNote, {"holotapeKind"}},
       {FormKind::kOther, {}},
       {FormKind::kComponent, {"name", "tagged"}},
       {FormKind::kObjectMod, {"description"}},
@@ -409,10 +409,15 @@ void World::FillForm(FormRecord* form, const Json& entry) {
       if (entry.value("skill", false)) flags |= 0x10;
       Put(block, layout::kBookValue, form->value);
       Put(block, layout::kBookFlags, flags);
+      form->description = OptionalText(entry, "description");
+      descriptionAt_[block + layout::kBookDescription] = &form->description;
+      bookByDescription_[block + layout::kBookDescription] = form;
       break;
     }
     case FormKind::kNote:
       Put(block, layout::kNoteValue, form->value);
+      Put(block, layout::kNoteHolotapeKind,
+          static_cast<std::uint8_t>(ReadNumber(entry.value("holotapeKind", Json(0)))));
       break;
     case FormKind::kMisc: {
       Put(block, layout::kMiscValue, form->value);

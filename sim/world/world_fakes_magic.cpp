@@ -107,6 +107,9 @@ void SIM_GAMECALL GetDescription(void* component, void* buffer, void* third) {
     if (Tracing())
       Trace("TESDescription::Get",
             Json::array({text ? Json("description component") : Json(), Id(third)}));
+    // A book's description is what the quick use reads it with.
+    if (FormRecord* book = world.BookByDescription(component))
+      AddRecord(Json{{"game", "TESDescription::Get"}, {"book", book->id}});
     if (!CheckTextBuffer(buffer, 12, "TESDescription::Get")) return;
     if (third) ReportFault("TESDescription::Get: the third argument is not null");
     if (!text)
