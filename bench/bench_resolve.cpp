@@ -244,11 +244,15 @@ void BM_ResolveAllWarm(benchmark::State& state, CodeSource source) {
     SignatureMatchMemo memo;
     ResolveAll(Context(source, memo, ScanMethod::kFast, true), &hooks);
   }
+  // A warm start over a file that already holds every value writes nothing.
+  const auto written = std::filesystem::last_write_time(CachePath());
   double totalMs = 0;
   for (auto _ : state) {
     SignatureMatchMemo memo;
     Timed(&totalMs, [&] { ResolveAll(Context(source, memo, ScanMethod::kFast, true), &hooks); });
     state.PauseTiming();
+    if (std::filesystem::last_write_time(CachePath()) != written)
+      Fail("a warm start wrote the cache file");
     Outcome o = Collect(memo, hooks);
     if (!o.memo.empty()) Fail("a warm start scanned");
     if (o.slots != reference.slots || o.hooks != reference.hooks)
