@@ -48,6 +48,12 @@ function showiest(t) {
 function screenshotPlan(transcripts) {
   const plan = new Map();
   for (const [t, file] of GROUPS) plan.set(showiest(byName(transcripts, t)), { name: file, parts: ['crosshairCard', 'briefItemInfo'] });
+  // The quick container's picture from the fullest card a transcript sent it.
+  let quick = null;
+  for (const t of transcripts)
+    for (const c of t.calls)
+      if (c.name === QUICK_ENTER && Array.isArray(c.args[0]) && (!quick || c.args[0].length > quick.args[0].length)) quick = c;
+  if (quick) plan.set(quick, { name: 'quick-container.png', parts: ['quickContainerCard', 'QuickContainer'] });
   return plan;
 }
 

@@ -162,7 +162,7 @@ async function main() {
       if (!t.name.includes(only)) continue;
       await play(browser, url, tr, defaults, t.name, t.calls, async (s, c, state) => {
         const file = wanted.get(c);
-        if (file) await s.shot(path.join(shots, file.name), file.parts.map((p) => child(state.widget, p)));
+        if (file) await s.shot(path.join(shots, file.name), file.parts.map((p) => child(state.widget, p) || state.hud[p]));
       });
     }
     const hasQuick = transcripts.some((t) => t.calls.some((c) => c.name === 'onQuickContainerEnter'));

@@ -27,6 +27,7 @@ function readTranscripts(dir) {
   const common = new Set(names.filter((f) => f.split('.').length === 3).map((f) => f.split('.')[0]));
   const out = [];
   let defaults = null;
+  const answers = new Map();
   for (const file of names) {
     const parts = file.split('.');
     if (parts.length !== 3 && (common.has(parts[0]) || parts[1] !== 'linux')) continue;
@@ -44,12 +45,18 @@ function readTranscripts(dir) {
       if (r.start !== undefined || r['offer-movie'] === 'HUDMenu') close();
       if (typeof r.widget === 'string') {
         calls.push({ name: r.widget, args: (r.args || []).map(expand), line: i + 1 });
-      } else if (r['native-call'] === 'getModSettings' && r.result && r.result.kind === 'Object' && !defaults) {
-        defaults = expand(r.result);
+      } else if (r['native-call'] === 'getModSettings' && r.result && r.result.kind === 'Object') {
+        const key = JSON.stringify(r.result);
+        answers.set(key, (answers.get(key) || 0) + 1);
       }
     });
     close();
   }
+  // The plugin's built-in settings are the answer most scenarios get (a few
+  // edit the settings file first).
+  let best = null;
+  for (const [key, count] of answers) if (!best || count > best[1]) best = [key, count];
+  if (best) defaults = expand(JSON.parse(best[0]));
   return { transcripts: out, defaults };
 }
 
