@@ -55,7 +55,13 @@ run_widget_suite() {
 
 mkdir -p build
 # Wine creates its prefix on first use; do it once, before tests run in parallel.
+# The suite's own prefix, with a real Documents folder: Wine links Documents
+# to $HOME otherwise, and every other Wine run on the machine would share the
+# plugin's log file with the tests.
+export WINEPREFIX="$PWD/build/wine-prefix"
 /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
+documents="$WINEPREFIX/drive_c/users/$(id -un)/Documents"
+if [ -L "$documents" ]; then rm "$documents" && mkdir "$documents"; fi
 
 run_suite "Linux: unit and scenario tests" default
 run_suite "Windows: scenario tests under Wine, DLL checks" windows
