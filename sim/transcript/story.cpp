@@ -1,65 +1,21 @@
 #include "transcript/story.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <initializer_list>
-#include <map>
+
+#include "transcript/story_card.h"
+#include "transcript/story_families.h"
+#include "transcript/story_words.h"
 
 namespace sim {
 namespace {
 
-// A value as the movie holds it, in a few words: "true", "12", "\"text\"",
-// "a flash.display.Loader".
-std::string Short(const Json& value) {
-  if (!value.is_object() || !value.contains("kind")) return value.dump();
-  std::string kind = value["kind"].get<std::string>();
-  if (kind == "Undefined" || kind == "Null") return kind == "Null" ? "null" : "undefined";
-  if (kind == "String") return value.value("value", Json("")).get<std::string>();
-  if (value.contains("value")) {
-    const Json& inner = value["value"];
-    if (inner.is_number_float()) {
-      // A float as a person writes it: 0.7, not 0.699999988079071.
-      char text[32];
-      std::snprintf(text, sizeof text, "%.6g", inner.get<double>());
-      return text;
-    }
-    return inner.is_string() ? inner.get<std::string>() : inner.dump();
-  }
-  if (kind == "DisplayObject" || (kind == "Object" && value.contains("class")))
-    return "a " + value.value("class", Json("display object")).get<std::string>();
-  if (kind == "Function") return "a function";
-  if (kind == "Array") return "a list of " + std::to_string(value["elements"].size());
-  if (kind == "Object") return "an object of " + std::to_string(value["members"].size());
-  return value.dump();
-}
-
-const Json* MemberOf(const Json& object, const char* name) {
-  if (!object.is_object() || !object.contains("members")) return nullptr;
-  for (const Json& member : object["members"])
-    if (member.value("name", Json("")) == name) return &member;
-  return nullptr;
-}
-
-std::string Pad(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
-const char* KindOfType(std::uint64_t type) {
-  static const std::map<std::uint64_t, const char*> kTypes = {
-      {29, "armor"},      {30, "book"}, {35, "misc item"}, {43, "weapon"},
-      {44, "ammunition"}, {47, "key"},  {48, "aid item"},  {50, "note"}};
-  auto found = kTypes.find(type);
-  return found == kTypes.end() ? "item" : found->second;
-}
-
-std::string Hex(std::uint64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-  return text;
-}
+using story::Compact;
+using story::Count;
+using story::Pad;
+using story::Short;
 
 // 0x010A0A30 is 1.10.163: major, minor and build in F4SE's encoding.
 std::string RuntimeName(const std::string& hex) {
@@ -82,12 +38,12 @@ class Story {
       }
     }
     Close();
-    return text_;
+    return out_.Text();
   }
 
  private:
-  void Line(const std::string& line) { text_ += line + "\n"; }
-  void Step(const std::string& line) { Line("  " + line); }
+  void Line(const std::string& line) { out_.Line(line); }
+  void Step(const std::string& line) { out_.Step(line); }
 
   void Add(const Json& record) {
     if (!record.is_object() || record.empty()) return Generic(record);
@@ -95,11 +51,11 @@ class Story {
     const Json& head = record.begin().value();
     if (kind == "note") {
       Line("");
-      Line("== " + (head.is_string() ? head.get<std::string>() : head.dump()));
+      Line("== " + Compact(head));
     } else if (kind == "start") {
       ++starts_;
       std::string runtime = record.value("runtimeVersion", Json("")).get<std::string>();
-      std::string line = "Game start " + head.dump() + ": Fallout 4 " + RuntimeName(runtime) +
+      std::string line = "Game start " + Compact(head) + ": Fallout 4 " + RuntimeName(runtime) +
                          " (runtime " + runtime + ") begins and F4SE loads the plugin";
       std::string extras = Others(record, {"start", "runtimeVersion"});
       Step(line + (extras.empty() ? "." : ", with " + extras + "."));
@@ -132,10 +88,10 @@ class Story {
              ".");
     } else if (kind == "cache-section") {
       Step("The address cache file's section " + head.get<std::string>() + " holds " +
-           record.value("lines", Json(0)).dump() + " lines, " +
-           record.value("planted", Json(0)).dump() + " of them the addresses the game has" +
+           Compact(record.value("lines", Json(0))) + " lines, " +
+           Compact(record.value("planted", Json(0))) + " of them the addresses the game has" +
            (record.contains("other") && !record["other"].empty()
-                ? "; the others: " + record["other"].dump()
+                ? "; the others: " + Compact(record["other"])
                 : "") +
            ".");
     } else if (kind == "cache-file") {
@@ -150,7 +106,7 @@ class Story {
     } else if (kind == "scaleform-callback") {
       Step("The plugin's Scaleform callback is done with " +
            record.value("menu", Json("")).get<std::string>() + " (it answered " +
-           record.value("answer", Json(false)).dump() + ").");
+           Compact(record.value("answer", Json(false))) + ").");
     } else if (kind == "native-call") {
       NativeCall(record);
     } else if (kind == "widget") {
@@ -161,14 +117,16 @@ class Story {
     } else if (kind == "look-at") {
       Step(head.is_string() ? "The crosshair rests on " + head.get<std::string>() + "."
                             : "The crosshair rests on handle " +
-                                  record.value("handle", Json(0)).dump() + ", which is nothing.");
+                                  Compact(record.value("handle", Json(0))) + ", which is nothing.");
     } else if (kind == "look-away") {
       Step("The crosshair moves away.");
     } else if (kind == "game") {
-      Step("The game runs " + head.get<std::string>() + ".");
+      if (story::TellQuick(out_, kind, record)) return;
+      std::string rest = story::OtherMembers(record);
+      Step("The game runs " + Compact(head) + (rest.empty() ? "." : " (" + rest + ")."));
     } else if (kind == "reference") {
       Step("The reference " + head.get<std::string>() + "'s count is back at " +
-           record.value("count", Json(0)).dump() + ".");
+           Compact(record.value("count", Json(0))) + ".");
     } else if (kind == "strings-held") {
       Step("The plugin holds " + Count(static_cast<int>(head.size()), "game string") + ": " +
            JoinTexts(head) + ".");
@@ -178,8 +136,11 @@ class Story {
       Step("The game quits; F4SE unloads the plugin.");
     } else if (kind == "check-failed") {
       ++failures_;
-      Step("CHECK FAILED: " + (head.is_string() ? head.get<std::string>() : head.dump()));
-    } else {
+      Step("CHECK FAILED: " + Compact(head));
+    } else if (kind == "file") {
+      File(record);
+    } else if (!story::TellMcm(out_, kind, record) && !story::TellQuick(out_, kind, record) &&
+               !story::TellTranslation(out_, kind, record)) {
       Generic(record);
     }
   }
@@ -206,13 +167,23 @@ class Story {
     int fromCache = record.value("fromCache", Json(0)).get<int>();
     int scanned = record.value("scanned", Json(0)).get<int>();
     std::string line =
-        "Start " + record.value("start", Json(0)).dump() + " has " +
+        "Start " + Compact(record.value("start", Json(0))) + " has " +
         Count(record.value("addresses", Json(0)).get<int>(), "game address") + ": " +
         std::to_string(fromCache) + " read from the cache file (there before the start), " +
         std::to_string(scanned) + " found by scanning the game's code (new in the cache file)";
     if (!record.value("codeReadable", true))
       line += "; the game's code was unreadable while the plugin loaded, so nothing was scanned";
     Step(line + ".");
+  }
+
+  // A file's lines as an indented list.
+  void File(const Json& record) {
+    std::string path = Compact(record.begin().value());
+    if (!record.value("exists", true)) return Step("There is no file " + path + ".");
+    const Json& lines = record.value("lines", Json::array());
+    if (lines.empty()) return Step("The file " + path + " is empty.");
+    Step("The file " + path + " reads:");
+    for (const Json& line : lines) Line("      " + Compact(line));
   }
 
   void Movie(const Json& record) {
@@ -268,7 +239,12 @@ class Story {
     if (entry == "onCrosshairRefEnter" && args.size() == 2 &&
         args[0].value("kind", Json("")) == "Array") {
       ++cards_;
-      ItemCard(args[0], args[1]);
+      story::ItemCard(out_, "The widget gets an item card (onCrosshairRefEnter)", args[0], args[1]);
+    } else if (entry == "onQuickContainerEnter" && args.size() == 2 &&
+               args[0].value("kind", Json("")) == "Array") {
+      ++quickCards_;
+      story::ItemCard(out_, "The widget gets the selected item's card (onQuickContainerEnter)",
+                      args[0], args[1]);
     } else if (entry == "onModSettingChange" && args.size() == 1 &&
                args[0].value("kind", Json("")) == "Object") {
       ++settingsObjects_;
@@ -283,61 +259,11 @@ class Story {
     }
   }
 
-  // The rows as a small table: each row's key and value, and any other
-  // members it carries.
-  void ItemCard(const Json& rows, const Json& info) {
-    std::string heading = "The widget gets an item card (onCrosshairRefEnter)";
-    if (const Json* type = MemberOf(info, "type")) {
-      std::uint64_t code = type->value("value", Json(0)).get<std::uint64_t>();
-      heading += std::string(": ") + KindOfType(code) + " (type " + std::to_string(code) + ")";
-    }
-    if (const Json* formId = MemberOf(info, "formID"))
-      heading += ", form " + Hex(formId->value("value", Json(0)).get<std::uint64_t>(), 8);
-    Step(heading);
-    std::vector<std::vector<std::string>> table = {{"row", "key", "value", "also"}};
-    std::size_t number = 0;
-    for (const Json& row : rows["elements"]) {
-      std::string key, value, also;
-      for (const Json& member : row.value("members", Json::array())) {
-        std::string name = member.value("name", Json("")).get<std::string>();
-        if (name == "key")
-          key = Short(member);
-        else if (name == "value")
-          value = Short(member);
-        else if (name == "damageType")
-          key = "damage type " + Short(member);
-        else if (member.value("kind", Json("")) == "Bool")
-          also += (also.empty() ? "" : ", ") +
-                  std::string(member.value("value", false) ? "" : "not ") + name;
-        else
-          also += (also.empty() ? "" : ", ") + name + " " + Short(member);
-      }
-      table.push_back({std::to_string(++number), key, value, also});
-    }
-    std::vector<std::size_t> widths(4, 0);
-    for (const auto& row : table)
-      for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
-    for (const auto& row : table) {
-      std::string line = "      ";
-      for (std::size_t i = 0; i < row.size(); ++i)
-        line += (i ? " | " : "") + (i + 1 < row.size() ? Pad(row[i], widths[i]) : row[i]);
-      while (!line.empty() && line.back() == ' ') line.pop_back();
-      Line(line);
-    }
-    if (const Json* brief = MemberOf(info, "briefItemInfo")) {
-      std::string parts;
-      for (const Json& member : brief->value("members", Json::array()))
-        parts += (parts.empty() ? "" : ", ") + member.value("name", Json("")).get<std::string>() +
-                 " " + Short(member);
-      Line("      brief item information: " + parts);
-    }
-  }
-
   // Any other record: its kind, then its members in a few words.
   void Generic(const Json& record) {
-    if (!record.is_object() || record.empty()) return Step(record.dump());
+    if (!record.is_object() || record.empty()) return Step(Compact(record));
     auto it = record.begin();
-    std::string head = it.value().is_string() ? it.value().get<std::string>() : it.value().dump();
+    std::string head = Compact(it.value());
     std::string rest = Others(record, {it.key().c_str()});
     Step(it.key() + ": " + head + (rest.empty() ? "" : " (" + rest + ")"));
   }
@@ -348,38 +274,31 @@ class Story {
       bool skipped = false;
       for (const char* name : skip) skipped = skipped || it.key() == name;
       if (skipped) continue;
-      std::string value =
-          it.value().is_string() ? it.value().get<std::string>() : it.value().dump();
-      text += (text.empty() ? "" : ", ") + it.key() + " " + value;
+      text += (text.empty() ? "" : ", ") + it.key() + " " +
+              (it.value().is_structured() ? "(" + Compact(it.value()) + ")" : Compact(it.value()));
     }
     return text;
   }
 
   static std::string JoinTexts(const Json& list) {
     std::string text;
-    for (const Json& item : list)
-      text +=
-          (text.empty() ? "" : ", ") + (item.is_string() ? item.get<std::string>() : item.dump());
+    for (const Json& item : list) text += (text.empty() ? "" : ", ") + Compact(item);
     return text;
   }
 
   void Close() {
     Line("");
     Line("That was " + Count(starts_, "game start") + ", " + Count(cards_, "item card") + ", " +
+         (quickCards_ ? Count(quickCards_, "quick-container card") + ", " : "") +
          Count(settingsObjects_, "settings object") + " and " + Count(logLines_, "log line") +
          "; " +
          (failures_ ? Count(failures_, "check") + " of the simulator failed."
                     : "every check of the simulator held."));
   }
 
-  static std::string Count(int n, const std::string& what) {
-    bool es = !what.empty() && what.back() == 's';
-    return std::to_string(n) + " " + what + (n == 1 ? "" : es ? "es" : "s");
-  }
-
-  std::string text_;
+  story::Out out_;
   std::deque<std::string> pendingLog_;
-  int starts_ = 0, cards_ = 0, settingsObjects_ = 0, logLines_ = 0, failures_ = 0;
+  int starts_ = 0, cards_ = 0, quickCards_ = 0, settingsObjects_ = 0, logLines_ = 0, failures_ = 0;
 };
 
 }  // namespace

@@ -25,13 +25,30 @@ for line in \
   ': weapon (type 43)' ': ammunition (type 44)' ': armor (type 29)' ': aid item (type 48)' \
   ': book (type 30)' \
   'the plugin answers with 15 settings:' \
-  '      fCrosshairItemCardScale        = 0.7'; do
+  '      fCrosshairItemCardScale        = 0.7' \
+  'MCM registers its keybind functions GetKeybind, SetKeybind, RemapKeybind, ClearKeybind; the plugin took over SetKeybind, RemapKeybind and ClearKeybind.' \
+  'The player binds the quick-use hotkey to key 48 in MCM'"'"'s menu.' \
+  'MCM'"'"'s SetKeybind runs with (Lanternwick, Lanternwick_SetQuickUseHotkey, 48, 0); the settings file already says 48.' \
+  'The quick container of chest shows 3 items.' \
+  'The player presses key 48 (keyboard).' \
+  'The plugin plays the holotape "holotape" (PlayerCharacter::PlayHolotape)' \
+  'F4SE says the game'"'"'s data is ready (message 10).' \
+  'The translator reads $val as "Value".'; do
   grep -qF -- "$line" <<<"$story" || fail "the story lacks: $line"
 done
+# The quick container's card is the same table as the crosshair's, and a
+# file's lines are a list under it.
+for block in \
+  $'The widget gets the selected item\'s card (onQuickContainerEnter): misc item (type 35), form 0x0004D1E2\n      row | key           | value       | also\n      1   | Steel         | x2          | isComponent, not isTagged\n      2   | $val          | 24          |' \
+  $'The file Data/MCM/Settings/Lanternwick.ini reads:\n      [Settings]\n      iQuickUseHotkey=48\n'; do
+  [[ "$story" == *"$block"* ]] || fail "the story lacks the lines: $block"
+done
+# No record's JSON shows through, nested or not.
+if grep -nF -e '{"' -e '[{' <<<"$story"; then fail "a line of the story holds JSON"; fi
 # The closing line counts what the transcript holds (its log lines: those of
 # Lanternwick.log, each told once).
 logs=$(grep -c '^{"log":"Lanternwick.log",' "$work/demo.jsonl")
-closing="That was 2 game starts, 6 item cards, 1 settings object and $logs log lines; every check of the simulator held."
+closing="That was 2 game starts, 6 item cards, 3 quick-container cards, 1 settings object and $logs log lines; every check of the simulator held."
 grep -qxF -- "$closing" <<<"$story" || fail "the story lacks its closing line: $closing"
 if grep -q '^{"' <<<"$story"; then fail "the story holds JSON records"; fi
 # Each log line once, though the plugin writes it to the log and to its output.
@@ -41,9 +58,12 @@ grep -q '^{"address-sources":"010A0A30","start":2,"addresses":108,"fromCache":10
   "$work/demo.jsonl" || fail "the second start's address sources are not all from the cache file"
 
 # A record kind without words of its own.
-echo '{"events": [{"do": "make-folder", "path": "Data/Extra"}]}' >"$work/a.json"
+echo '{"events": [{"do": "make-folder", "path": "Data/Extra"},
+  {"do": "ui", "exists": true, "table": false}]}' >"$work/a.json"
 told=$("$sim" --plugin "$plugin" "$work/a.json" --story) || fail "--story exited $?"
 grep -qF '  made-folder: Data/Extra' <<<"$told" || fail "no generic line for made-folder: $told"
+# A nested object in a few words, not as JSON.
+grep -qxF '  ui: exists true, table false' <<<"$told" || fail "no compact generic line for ui: $told"
 grep -qF 'That was 0 game starts, 0 item cards' <<<"$told" || fail "no closing line: $told"
 
 echo "demo story: $failed failures"
