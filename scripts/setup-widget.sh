@@ -5,6 +5,7 @@
 # packages of widget/test from its lock file. The C++ build needs none of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/apt-missing.sh
 # --build: only what building the movie needs (the packaging uses it).
 build_only=0
 [ "${1:-}" = --build ] && build_only=1
@@ -14,17 +15,7 @@ if [ $build_only -eq 0 ]; then
   command -v node >/dev/null 2>&1 || packages+=(nodejs)
   command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+install_missing --no-install-recommends "${packages[@]}"
 # npm ci starts from scratch each time; the stamp skips it while the lock file
 # is the one installed.
 [ $build_only -eq 1 ] && exit 0

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstddef>
 
+#include "machine/files.h"
+
 namespace sim {
 namespace {
 
@@ -40,15 +42,6 @@ std::string Trim(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // A section header's name, or false.
 bool HeaderName(const std::string& line, std::string* name) {
   std::string trimmed = Trim(line);
@@ -82,7 +75,7 @@ bool FindSection(const std::vector<RawLine>& lines, const std::string& section, 
   *first = *last = lines.size();
   std::string name;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!HeaderName(lines[i].text, &name) || !SameName(name, section)) continue;
+    if (!HeaderName(lines[i].text, &name) || !SameTextIgnoringCase(name, section)) continue;
     *first = i + 1;
     *last = *first;
     while (*last < lines.size() && !HeaderName(lines[*last].text, &name)) ++*last;
@@ -95,7 +88,7 @@ std::size_t FindKey(const std::vector<RawLine>& lines, std::size_t first, std::s
                     const std::string& key) {
   CacheLine line;
   for (std::size_t i = first; i < last; ++i)
-    if (KeyLine(lines[i].text, &line) && SameName(line.key, key)) return i;
+    if (KeyLine(lines[i].text, &line) && SameTextIgnoringCase(line.key, key)) return i;
   return lines.size();
 }
 

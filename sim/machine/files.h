@@ -25,4 +25,7 @@ bool ChangeFolder(const std::string& path);
 // it is not empty.
 std::vector<std::string> SplitLines(const std::string& text);
 
+// Equal texts apart from ASCII letter case, as INI section and key names compare.
+bool SameTextIgnoringCase(const std::string& a, const std::string& b);
+
 }  // namespace sim

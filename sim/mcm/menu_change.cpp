@@ -1,6 +1,5 @@
 #include "mcm/menu_change.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -40,15 +39,6 @@ const Json* FindControl(const Json& config, const std::string& id) {
   return nullptr;
 }
 
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 std::string Trim(const std::string& text) {
   std::size_t begin = text.find_first_not_of(" \t");
   if (begin == std::string::npos) return "";
@@ -66,14 +56,15 @@ std::size_t FindKeyLine(const std::vector<std::string>& lines, const std::string
     std::string line = Trim(lines[i]);
     if (!line.empty() && line[0] == '[') {
       std::size_t close = line.find(']');
-      inSection = close != std::string::npos && SameText(Trim(line.substr(1, close - 1)), section);
+      inSection = close != std::string::npos &&
+                  SameTextIgnoringCase(Trim(line.substr(1, close - 1)), section);
       if (inSection) *sectionEnd = i + 1;
       continue;
     }
     if (!inSection) continue;
     if (!line.empty()) *sectionEnd = i + 1;
     std::size_t equals = line.find('=');
-    if (equals != std::string::npos && SameText(Trim(line.substr(0, equals)), key) &&
+    if (equals != std::string::npos && SameTextIgnoringCase(Trim(line.substr(0, equals)), key) &&
         found == std::string::npos)
       found = i;
   }

@@ -11,6 +11,7 @@
 #include "mcm/module_state.h"
 #include "mcm/read_only_table.h"
 #include "scaleform/expand.h"
+#include "scaleform/native_call.h"
 #include "scaleform/value_accounts.h"
 #include "scaleform/value_io.h"
 
@@ -141,30 +142,16 @@ ModuleCallOutcome CallModuleFunction(Movie& movie, const std::string& owner,
   if (!instance) return outcome;
   outcome.found = true;
 
-  std::vector<GFxValueRecord> values(args.size() + 1, GFxValueRecord{});
-  WriteRecord(movie, &values[0], Value::Of(object), Owner::kMovie,
-              "the `this` value of " + function);
-  for (std::size_t i = 0; i < args.size(); ++i)
-    WriteRecord(movie, &values[i + 1], args[i], Owner::kMovie,
-                "argument " + std::to_string(i) + " of " + function);
-  GFxValueRecord result{};
-  FunctionArgsRecord call{};
-  call.result = &result;
-  call.movieView = movie.View();
-  call.thisValue = &values[0];
-  call.argsWithThis = values.data();
-  call.args = values.data() + 1;
-  call.argCount = static_cast<std::uint32_t>(args.size());
-
+  NativeCallBlock block(movie, Value::Of(object), args, function, nullptr);
   PendingCall pending;
   pending.instance = instance;
-  pending.args = &call;
-  pending.sent.assign(values.begin() + 1, values.end());
-  pending.count = call.argCount;
+  pending.args = &block.call;
+  pending.sent.assign(block.values.begin() + 1, block.values.end());
+  pending.count = block.call.argCount;
   Modules().pending = &pending;
   auto invoke =
       reinterpret_cast<InvokeEntry>(const_cast<void*>(instance->record.vtable[kHandlerInvokeSlot]));
-  void* answered = invoke(const_cast<FunctionHandlerRecord*>(&instance->record), &call);
+  void* answered = invoke(const_cast<FunctionHandlerRecord*>(&instance->record), &block.call);
   Modules().pending = nullptr;
 
   if (pending.reached != 1)
@@ -173,11 +160,11 @@ ModuleCallOutcome CallModuleFunction(Movie& movie, const std::string& owner,
   else if (answered != pending.answer)
     ReportFault(function + ": the call entry did not answer what the handler answered");
 
-  if (Values().At(&result)) Values().SetOwner(&result, Owner::kMovie);
-  if (!ReadRecord(movie, &result, &outcome.result, "the result of " + function))
+  if (Values().At(&block.result)) Values().SetOwner(&block.result, Owner::kMovie);
+  if (!ReadRecord(movie, &block.result, &outcome.result, "the result of " + function))
     outcome.result = Value::Undefined();
-  Values().MovieRelease(&result);
-  for (GFxValueRecord& value : values) Values().MovieRelease(&value);
+  Values().MovieRelease(&block.result);
+  for (GFxValueRecord& value : block.values) Values().MovieRelease(&value);
   return outcome;
 }
 

@@ -6,6 +6,22 @@
 
 namespace sim {
 
+NativeCallBlock::NativeCallBlock(Movie& movie, const Value& self, const std::vector<Value>& args,
+                                 const std::string& name, void* userData)
+    : values(args.size() + 1, GFxValueRecord{}) {
+  WriteRecord(movie, &values[0], self, Owner::kMovie, "the `this` value of " + name);
+  for (std::size_t i = 0; i < args.size(); ++i)
+    WriteRecord(movie, &values[i + 1], args[i], Owner::kMovie,
+                "argument " + std::to_string(i) + " of " + name);
+  call.result = &result;
+  call.movieView = movie.View();
+  call.thisValue = &values[0];
+  call.argsWithThis = values.data();
+  call.args = values.data() + 1;
+  call.argCount = static_cast<std::uint32_t>(args.size());
+  call.userData = userData;
+}
+
 bool CallPluginHandler(Movie& movie, Node* function, Node* self, const std::vector<Value>& args,
                        Value* result) {
   auto* handler = static_cast<FunctionHandlerRecord*>(function->handler);
@@ -15,36 +31,20 @@ bool CallPluginHandler(Movie& movie, Node* function, Node* self, const std::vect
   }
   std::string name = function->functionName.empty() ? "a native function" : function->functionName;
 
-  // `this`, then the arguments, in one block as the movie passes them.
-  std::vector<GFxValueRecord> values(args.size() + 1, GFxValueRecord{});
-  WriteRecord(movie, &values[0], self ? Value::Of(self) : Value::Undefined(), Owner::kMovie,
-              "the `this` value of " + name);
-  for (std::size_t i = 0; i < args.size(); ++i)
-    WriteRecord(movie, &values[i + 1], args[i], Owner::kMovie,
-                "argument " + std::to_string(i) + " of " + name);
-
-  GFxValueRecord resultRecord{};
-  FunctionArgsRecord call{};
-  call.result = &resultRecord;
-  call.movieView = movie.View();
-  call.thisValue = &values[0];
-  call.argsWithThis = values.data();
-  call.args = values.data() + 1;
-  call.argCount = static_cast<std::uint32_t>(args.size());
-  call.userData = function->userData;
-
+  NativeCallBlock block(movie, self ? Value::Of(self) : Value::Undefined(), args, name,
+                        function->userData);
   auto invoke =
       reinterpret_cast<HandlerInvoke>(const_cast<void*>(handler->vtable[kHandlerInvokeSlot]));
-  invoke(handler, &call);
+  invoke(handler, &block.call);
 
   // Whatever the handler made in the result now belongs to the movie.
-  Values().SetOwner(&resultRecord, Owner::kMovie);
+  Values().SetOwner(&block.result, Owner::kMovie);
   Value answer;
-  if (!ReadRecord(movie, &resultRecord, &answer, "the result of " + name))
+  if (!ReadRecord(movie, &block.result, &answer, "the result of " + name))
     answer = Value::Undefined();
   *result = answer;
-  Values().MovieRelease(&resultRecord);
-  for (GFxValueRecord& value : values) Values().MovieRelease(&value);
+  Values().MovieRelease(&block.result);
+  for (GFxValueRecord& value : block.values) Values().MovieRelease(&value);
   return true;
 }
 

@@ -42,20 +42,8 @@ bool IsHex(const std::string& text) {
 // "0x" and hexadecimal digits, or decimal digits; nothing else, and nothing
 // past 32 bits.
 bool ReadValue(const std::string& text, std::uint64_t* value) {
-  bool hex = IsHex(text);
-  std::size_t begin = hex ? 2 : 0;
-  if (begin == text.size()) return false;
   std::uint64_t result = 0;
-  for (std::size_t i = begin; i < text.size(); ++i) {
-    char c = text[i];
-    int digit = c >= '0' && c <= '9'          ? c - '0'
-                : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                              : -1;
-    if (digit < 0) return false;
-    result = result * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
-    if (result > 0xFFFFFFFFull) return false;
-  }
+  if (!ParseUnsigned(text, &result) || result > 0xFFFFFFFFull) return false;
   *value = result;
   return true;
 }

@@ -16,7 +16,8 @@ bool Listed(const std::vector<std::string>& names, const std::string& name) {
   throw ScenarioError(subject + " must be " + why + ", not " + value.dump());
 }
 
-// Digits in base 10 or 16 (after "0x"), nothing else, and nothing past 64 bits.
+}  // namespace
+
 bool ParseUnsigned(const std::string& text, std::uint64_t* value) {
   bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
   std::size_t begin = hex ? 2 : 0;
@@ -35,8 +36,6 @@ bool ParseUnsigned(const std::string& text, std::uint64_t* value) {
   *value = result;
   return true;
 }
-
-}  // namespace
 
 std::string JoinNames(const std::vector<std::string>& names) {
   std::string text;

@@ -31,6 +31,10 @@ std::string JoinNames(const std::vector<std::string>& names);
 // not parse (say "runtimeVersion" or "counter.step").
 std::uint64_t ReadNumber(const Json& value, const std::string& member = {});
 
+// Digits in base 10 or 16 (after "0x"), nothing else (no sign, no spaces);
+// false past 64 bits. Callers with a narrower limit check the result.
+bool ParseUnsigned(const std::string& text, std::uint64_t* value);
+
 // The object's member `member` as true or false; `fallback` when it is absent.
 bool ReadFlag(const Json& object, const std::string& member, bool fallback);
 
