@@ -72,15 +72,16 @@ class CheckedMemory {
 };
 
 // The base a locator's self-offset gives must be a module's: its headers
-// there, and the image they describe holding the records.
-bool ModuleHolds(CheckedMemory& memory, std::uintptr_t base, std::uintptr_t last) {
+// there. Answers the end of the image they describe, 0 when there is none.
+std::uintptr_t ModuleEnd(CheckedMemory& memory, std::uintptr_t base) {
   std::uint16_t mz = 0;
   std::uint32_t lfanew = 0, signature = 0, sizeOfImage = 0;
-  if (!memory.Read(base, &mz) || mz != 0x5A4D) return false;
-  if (!memory.Read(base + kLfanewOffset, &lfanew) || lfanew > kMaxLfanew) return false;
-  if (!memory.Read(base + lfanew, &signature) || signature != 0x00004550) return false;
-  if (!memory.Read(base + lfanew + kSizeOfImageOffset, &sizeOfImage)) return false;
-  return last >= base && last - base < sizeOfImage;
+  if (!memory.Read(base, &mz) || mz != 0x5A4D) return 0;
+  if (!memory.Read(base + kLfanewOffset, &lfanew) || lfanew > kMaxLfanew) return 0;
+  if (!memory.Read(base + lfanew, &signature) || signature != 0x00004550) return 0;
+  if (!memory.Read(base + lfanew + kSizeOfImageOffset, &sizeOfImage)) return 0;
+  const std::uintptr_t end = base + sizeOfImage;
+  return end > base ? end : 0;
 }
 
 }  // namespace
@@ -104,19 +105,25 @@ bool ReadTypeName(const void* object, char* out, std::size_t capacity) noexcept 
   const auto self = static_cast<std::uintptr_t>(locator.self);
   if (self > locatorAddress) return false;
   const std::uintptr_t base = locatorAddress - self;
-  if (!ModuleHolds(memory, base, locatorAddress + sizeof locator - 1)) return false;
+  const std::uintptr_t imageEnd = ModuleEnd(memory, base);
+  if (imageEnd == 0 || locatorAddress + sizeof locator > imageEnd) return false;
 
+  // The name lies in the module's image: nothing outside it is read.
   const std::uintptr_t name =
       base + static_cast<std::uintptr_t>(locator.typeDescriptor) + kTypeDescriptorNameOffset;
+  if (name < base || name >= imageEnd) return false;
   // The name with its terminator, or the longest name read plus one byte.
   char decorated[kMaxDecoratedName + 1];
-  const std::size_t readable = memory.ReadableBytes(name, sizeof decorated);
+  const std::size_t inImage = imageEnd - name;
+  const std::size_t readable =
+      memory.ReadableBytes(name, inImage < sizeof decorated ? inImage : sizeof decorated);
   if (readable == 0) return false;
-  std::memcpy(decorated, reinterpret_cast<const void*>(name), readable);
-  const void* terminator = std::memchr(decorated, '\0', readable);
-  if (!terminator) return false;  // too long, or running into unreadable memory
-  const auto length = static_cast<std::size_t>(static_cast<const char*>(terminator) - decorated);
-  if (!ModuleHolds(memory, base, name + length)) return false;
+  // Byte by byte up to the terminator: nothing past the name is touched,
+  // whatever lies beyond it.
+  const auto* source = reinterpret_cast<const char*>(name);
+  std::size_t length = 0;
+  while (length < readable && (decorated[length] = source[length]) != '\0') ++length;
+  if (length == readable) return false;  // too long, or past the image or readable memory
   return UndecorateTypeName(std::string_view(decorated, length), out, capacity);
 }
 
