@@ -2,22 +2,31 @@
 
 namespace sim {
 
-// A player's short session: the first start finds the game's functions by
-// signature and remembers them, the HUD loads the widget, the widget asks for
-// its settings, the crosshair rests on an item of each kind group and moves
-// away, the player binds the quick-use hotkey in MCM's menu and uses it in a
-// container's quick container, the game's data is ready and the plugin's
-// translations load; the second start reads every address back from the
-// cache file.
+// A player's short session: the mod's data files are installed as the
+// archive ships them; the first start finds the game's functions by signature
+// and remembers them; F4SE says the game's data is ready (twice, as it does)
+// and the plugin's English translations load; the HUD loads the widget, which
+// asks for its settings; the crosshair rests on an item of each kind group;
+// the player binds the quick-use hotkey on the mod's MCM page and uses it in a
+// container's quick container; the second start reads every address back
+// from the cache file.
 Json DemoScenario() {
   return Json::parse(R"({
     "description": "The built-in demo session.",
     "events": [
+      {"do": "note", "text": "the player has installed Lanternwick: its English translations and its MCM menu lie in the game's Data folder as the archive ships them, and MCM's own settings folder is there"},
+      {"do": "data-file", "path": "Interface/Translations/Lanternwick_en.txt", "shipped": true},
+      {"do": "data-file", "path": "MCM/Config/Lanternwick/config.json", "shipped": true},
+      {"do": "data-file", "path": "MCM/Config/Lanternwick/settings.ini", "shipped": true},
+      {"do": "data-file", "path": "MCM/Config/Lanternwick/keybinds.json", "shipped": true},
+      {"do": "make-folder", "path": "Data/MCM/Settings"},
       {"do": "note", "text": "first start: nothing cached yet, so every signature is scanned"},
       {"do": "show-cache"},
       {"do": "start"},
       {"do": "show-address-sources"},
       {"do": "show-cache"},
+      {"do": "note", "text": "while the game loads, before the main menu: F4SE says the game's data is ready, and the plugin reads its English translations into the game's translator"},
+      {"do": "game-data-ready", "showTranslations": true},
       {"do": "note", "text": "the HUD movie is set up: the plugin registers its native functions and loads Lanternwick.swf"},
       {"do": "offer-movie", "menu": "HUDMenu"},
       {"do": "call-native", "menu": "HUDMenu", "function": "getModSettings"},
@@ -55,12 +64,9 @@ Json DemoScenario() {
       {"do": "note", "text": "a book: the rows every item shares"},
       {"do": "look-at", "ref": "magazine"},
       {"do": "look-away"},
-      {"do": "note", "text": "MCM's menu opens: the player binds the quick-use hotkey to key 48, B: the plugin follows at once and writes it to its settings file"},
-      {"do": "make-folder", "path": "Data/MCM/Settings"},
-      {"do": "write-file", "path": "Data/MCM/Config/Lanternwick/keybinds.json",
-       "lines": ["{\"modName\": \"Lanternwick\", \"keybinds\": [{\"id\": \"Lanternwick_SetQuickUseHotkey\", \"desc\": \"Quick use\", \"action\": {\"type\": \"RunConsoleCommand\", \"command\": \"\"}}]}"]},
+      {"do": "note", "text": "the player opens MCM's menu and binds the quick-use hotkey on Lanternwick's page to key 48, B: the plugin follows at once and writes it to its settings file"},
       {"do": "mcm-menu"},
-      {"do": "mcm-hotkey", "keycode": 48},
+      {"do": "mcm-change", "control": "Lanternwick_SetQuickUseHotkey", "value": 48},
       {"do": "show-file", "path": "Data/MCM/Settings/Lanternwick.ini"},
       {"do": "note", "text": "a visit to a container: the quick container shows its items, the selected one's card goes to the widget; the quick-use hotkey just bound in MCM (B, 48) plays a holotape and reads a book, taking each"},
       {"do": "world",
@@ -82,10 +88,6 @@ Json DemoScenario() {
       {"do": "quick-select", "index": 1},
       {"do": "input", "device": "keyboard", "code": 48, "action": "press"},
       {"do": "quick-look-away"},
-      {"do": "note", "text": "F4SE says the game's data is ready, before and after it loads: the plugin reads its English translations into the game's translator, so the rows of the toaster's card read as the player sees them"},
-      {"do": "data-file", "path": "Interface/Translations/Lanternwick_en.txt", "shipped": true},
-      {"do": "game-data-ready"},
-      {"do": "translate", "keys": ["$val", "$wt", "$CARRYWEIGHT", "$VALUE/WEIGHT"]},
       {"do": "note", "text": "second start: every address comes from the cache file, no scan"},
       {"do": "show-cache"},
       {"do": "start", "codeUnreadable": true},

@@ -110,7 +110,7 @@ const std::vector<EventEntry>& EventTable() {
       {"mcm-call", &McmCall, {"args", "owner"}, {"function"}},
       {"mcm-hotkey", &McmHotkey, {"modifiers", "mod", "id"}, {"keycode"}},
       {"message", &MessageEvent, {"repeat", "sender"}, {"type"}},
-      {"game-data-ready", &GameDataReady, {}},
+      {"game-data-ready", &GameDataReady, {"showTranslations"}},
       {"game-setting", &GameSettingEvent, {"collection", "name", "value", "node", "exists"}},
       {"data-file",
        &DataFileEvent,

@@ -9,6 +9,7 @@
 #include "f4se/loader.h"
 #include "machine/files.h"
 #include "scenario/scenario.h"
+#include "scenario/shipped_files.h"
 #include "transcript/capture.h"
 #include "translator/game_settings.h"
 #include "translator/resource_stream.h"
@@ -19,11 +20,6 @@ namespace sim {
 namespace {
 
 constexpr std::uint32_t kGameDataReady = 10;
-
-// dist/Interface/Translations/Lanternwick_en.txt as this simulator was built.
-constexpr unsigned char kShippedTranslation[] = {
-#include "shipped_translation.inc"
-};
 
 std::string BytesOfHex(const std::string& hex) {
   std::string bytes;
@@ -70,10 +66,14 @@ void MessageEvent(ScenarioContext&, const Json& event) {
 }
 
 // F4SE sends it before the game's data loads and again after, with a bool
-// saying which.
-void GameDataReady(ScenarioContext&, const Json&) {
-  for (std::uintptr_t ready = 0; ready <= 1; ++ready)
+// saying which. With showTranslations the translator's table is recorded
+// after each, so a reader sees what the second one changed.
+void GameDataReady(ScenarioContext&, const Json& event) {
+  bool show = event.value("showTranslations", false);
+  for (std::uintptr_t ready = 0; ready <= 1; ++ready) {
     DeliverMessage("F4SE", kGameDataReady, 1, reinterpret_cast<void*>(ready));
+    if (show) CurrentTranscript().Add(TranslationsRecord());
+  }
 }
 
 void GameSettingEvent(ScenarioContext&, const Json& event) {
@@ -91,7 +91,15 @@ void DataFileEvent(ScenarioContext& context, const Json& event) {
   std::string bytes;
   if (event.contains("shipped")) {
     if (!event["shipped"].get<bool>()) throw std::runtime_error("\"shipped\" can only be true");
-    bytes.assign(reinterpret_cast<const char*>(kShippedTranslation), sizeof kShippedTranslation);
+    const std::string* shipped = ShippedDataFile(path);
+    if (!shipped) {
+      std::string known;
+      for (const std::string& name : ShippedDataPaths())
+        known += (known.empty() ? "" : ", ") + name;
+      throw std::runtime_error("the release ships no file \"" + path + "\" (it ships " + known +
+                               ")");
+    }
+    bytes = *shipped;
   } else if (event.contains("hex")) {
     bytes = BytesOfHex(event["hex"].get<std::string>());
   } else if (event.contains("from")) {
@@ -112,6 +120,7 @@ void DataFileEvent(ScenarioContext& context, const Json& event) {
   std::string file = JoinPath("Data", path);
   if (!WriteFile(file, bytes)) throw std::runtime_error("cannot write " + file);
   Json record{{"data-file", path}, {"bytes", bytes.size()}};
+  if (event.contains("shipped")) record["shipped"] = true;
   if (event.value("unreadable", false)) {
     MarkDataFileUnreadable(path);
     record["unreadable"] = true;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <deque>
 #include <initializer_list>
+#include <map>
+#include <optional>
 
 #include "transcript/story_card.h"
 #include "transcript/story_families.h"
@@ -17,13 +19,42 @@ using story::Count;
 using story::Pad;
 using story::Short;
 
+std::optional<std::uint32_t> HexNumber(const std::string& hex) {
+  if (hex.empty() || hex.size() > 8 ||
+      hex.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos)
+    return std::nullopt;
+  return static_cast<std::uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));
+}
+
 // 0x010A0A30 is 1.10.163: major, minor and build in F4SE's encoding.
 std::string RuntimeName(const std::string& hex) {
-  char* end = nullptr;
-  auto v = static_cast<std::uint32_t>(std::strtoul(hex.c_str(), &end, 16));
-  if (hex.empty() || *end != '\0') return "runtime " + hex;
-  return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." +
-         std::to_string((v >> 4) & 0xFFF);
+  std::optional<std::uint32_t> v = HexNumber(hex);
+  if (!v) return "runtime " + hex;
+  return std::to_string(*v >> 24) + "." + std::to_string((*v >> 16) & 0xFF) + "." +
+         std::to_string((*v >> 4) & 0xFFF);
+}
+
+// The runtime's hex digits read as F4SE packs them, for a reader who meets
+// the number in the log and the cache file.
+std::string RuntimeDigits(const std::string& hex) {
+  std::optional<std::uint32_t> v = HexNumber(hex);
+  if (!v || hex.size() != 8) return "";
+  return hex + " holds " + std::to_string(*v >> 24) + " in " + hex.substr(0, 2) + ", " +
+         std::to_string((*v >> 16) & 0xFF) + " in " + hex.substr(2, 2) + " and " +
+         std::to_string((*v >> 4) & 0xFFF) + " in " + hex.substr(4, 3);
+}
+
+// "Lanternwick: 01010000", the first line of the plugin's log: its version,
+// a byte each for major, minor, patch and build.
+std::string VersionLine(const std::string& text) {
+  const std::string lead = "Lanternwick: ";
+  if (text.compare(0, lead.size(), lead) != 0) return "";
+  std::string hex = text.substr(lead.size());
+  std::optional<std::uint32_t> v = HexNumber(hex);
+  if (!v || hex.size() != 8) return "";
+  return "the plugin's version " + std::to_string(*v >> 24) + "." +
+         std::to_string((*v >> 16) & 0xFF) + "." + std::to_string((*v >> 8) & 0xFF) +
+         ", one byte each for major, minor, patch and build";
 }
 
 class Story {
@@ -54,15 +85,30 @@ class Story {
       Line("== " + Compact(head));
     } else if (kind == "start") {
       ++starts_;
+      // A new game process: its translator starts empty.
+      memory_.table.reset();
+      memory_.texts.clear();
+      memory_.dataReadySinceTable = 0;
       std::string runtime = record.value("runtimeVersion", Json("")).get<std::string>();
       std::string line = "Game start " + Compact(head) + ": Fallout 4 " + RuntimeName(runtime) +
                          " (runtime " + runtime + ") begins and F4SE loads the plugin";
       std::string extras = Others(record, {"start", "runtimeVersion"});
       Step(line + (extras.empty() ? "." : ", with " + extras + "."));
+      std::string digits = RuntimeDigits(runtime);
+      if (!runtimeTold_ && !digits.empty()) {
+        runtimeTold_ = true;
+        Line("      (F4SE gives the plugin the game's version as one number: " + digits +
+             "; the address cache file names its section after it.)");
+      }
     } else if (kind == "log") {
       ++logLines_;
       pendingLog_.push_back(record.value("text", Json("")).get<std::string>());
       Line("    " + head.get<std::string>() + " | " + pendingLog_.back());
+      std::string version = VersionLine(pendingLog_.back());
+      if (!versionTold_ && !version.empty()) {
+        versionTold_ = true;
+        Line("      (" + version + ".)");
+      }
     } else if (kind == "stdout") {
       // Every message reaches the log and standard output: say it once.
       std::string text = head.get<std::string>();
@@ -82,14 +128,20 @@ class Story {
       if (head == "scaleform")
         Step("The plugin registers a Scaleform callback, \"" +
              record.value("name", Json("")).get<std::string>() + "\".");
+      else if (head == "listener" && record.contains("sender"))
+        Step("The plugin registers a listener for " +
+             (record["sender"] == "F4SE" ? std::string("F4SE's own messages")
+                                         : "the messages of " + Compact(record["sender"])) +
+             (record.value("refused", false) ? "; F4SE refuses it." : "."));
       else
         Step("The plugin registers a " + head.get<std::string>() + " with F4SE" +
-             (record.contains("sender") ? " for " + record["sender"].get<std::string>() : "") +
-             ".");
+             (record.value("refused", false) ? "; F4SE refuses it." : "."));
     } else if (kind == "cache-section") {
+      bool all = record.value("lines", Json(0)) == record.value("planted", Json(-1));
       Step("The address cache file's section " + head.get<std::string>() + " holds " +
            Compact(record.value("lines", Json(0))) + " lines, " +
-           Compact(record.value("planted", Json(0))) + " of them the addresses the game has" +
+           (all ? "each" : Compact(record.value("planted", Json(0))) + " of them") +
+           " the address the game really has" +
            (record.contains("other") && !record["other"].empty()
                 ? "; the others: " + Compact(record["other"])
                 : "") +
@@ -112,8 +164,10 @@ class Story {
     } else if (kind == "widget") {
       Widget(record);
     } else if (kind == "world") {
-      Step("The game world is built: " + Count(record.value("forms", Json(0)).get<int>(), "form") +
-           " and " + Count(record.value("references", Json(0)).get<int>(), "more reference") + ".");
+      int references = record.value("references", Json(0)).get<int>();
+      Step("The game world gets " + Count(record.value("forms", Json(0)).get<int>(), "form") +
+           ", every item among them lying in the world under its own name" +
+           (references ? ", and " + Count(references, "more reference") : "") + ".");
     } else if (kind == "look-at") {
       Step(head.is_string() ? "The crosshair rests on " + head.get<std::string>() + "."
                             : "The crosshair rests on handle " +
@@ -121,15 +175,14 @@ class Story {
     } else if (kind == "look-away") {
       Step("The crosshair moves away.");
     } else if (kind == "game") {
-      if (story::TellQuick(out_, kind, record)) return;
+      if (story::TellQuick(out_, memory_, kind, record)) return;
       std::string rest = story::OtherMembers(record);
       Step("The game runs " + Compact(head) + (rest.empty() ? "." : " (" + rest + ")."));
     } else if (kind == "reference") {
-      Step("The reference " + head.get<std::string>() + "'s count is back at " +
-           Compact(record.value("count", Json(0))) + ".");
+      Step("The plugin has let go of " + head.get<std::string>() +
+           ": the reference's count is back at " + Compact(record.value("count", Json(0))) + ".");
     } else if (kind == "strings-held") {
-      Step("The plugin holds " + Count(static_cast<int>(head.size()), "game string") + ": " +
-           JoinTexts(head) + ".");
+      StringsHeld(head);
     } else if (kind == "messagebox") {
       Step("A message box: \"" + head.value("text", Json("")).get<std::string>() + "\".");
     } else if (kind == "quit") {
@@ -139,8 +192,11 @@ class Story {
       Step("CHECK FAILED: " + Compact(head));
     } else if (kind == "file") {
       File(record);
-    } else if (!story::TellMcm(out_, kind, record) && !story::TellQuick(out_, kind, record) &&
-               !story::TellTranslation(out_, kind, record)) {
+    } else if (kind == "made-folder") {
+      Step("The game folder has the folder " + Compact(head) + ".");
+    } else if (!story::TellMcm(out_, memory_, kind, record) &&
+               !story::TellQuick(out_, memory_, kind, record) &&
+               !story::TellTranslation(out_, memory_, kind, record)) {
       Generic(record);
     }
   }
@@ -171,9 +227,12 @@ class Story {
         Count(record.value("addresses", Json(0)).get<int>(), "game address") + ": " +
         std::to_string(fromCache) + " read from the cache file (there before the start), " +
         std::to_string(scanned) + " found by scanning the game's code (new in the cache file)";
-    if (!record.value("codeReadable", true))
-      line += "; the game's code was unreadable while the plugin loaded, so nothing was scanned";
     Step(line + ".");
+    if (!record.value("codeReadable", true) && scanned == 0)
+      Line(
+          "      (The proof: the simulator made the game's code unreadable while the plugin "
+          "loaded, so any scan would have stopped the run. The log's \"sigscan time elapsed\" "
+          "line times the whole address step, here only the reading of the cache file.)");
   }
 
   // A file's lines as an indented list.
@@ -239,12 +298,13 @@ class Story {
     if (entry == "onCrosshairRefEnter" && args.size() == 2 &&
         args[0].value("kind", Json("")) == "Array") {
       ++cards_;
-      story::ItemCard(out_, "The widget gets an item card (onCrosshairRefEnter)", args[0], args[1]);
+      story::ItemCard(out_, "The widget gets an item card (onCrosshairRefEnter)", args[0], args[1],
+                      memory_.texts);
     } else if (entry == "onQuickContainerEnter" && args.size() == 2 &&
                args[0].value("kind", Json("")) == "Array") {
       ++quickCards_;
       story::ItemCard(out_, "The widget gets the selected item's card (onQuickContainerEnter)",
-                      args[0], args[1]);
+                      args[0], args[1], memory_.texts);
     } else if (entry == "onModSettingChange" && args.size() == 1 &&
                args[0].value("kind", Json("")) == "Object") {
       ++settingsObjects_;
@@ -280,10 +340,31 @@ class Story {
     return text;
   }
 
-  static std::string JoinTexts(const Json& list) {
-    std::string text;
-    for (const Json& item : list) text += (text.empty() ? "" : ", ") + Compact(item);
-    return text;
+  // The game strings the plugin keeps for good: only "HUDMenu", one per
+  // function that looks up the HUD, so the count grows with new callers, never
+  // with calls. Anything else it made and kept is a fault the simulator reports.
+  void StringsHeld(const Json& list) {
+    std::map<std::string, int> counts;
+    for (const Json& item : list) ++counts[Compact(item)];
+    std::string kept;
+    for (const auto& [text, n] : counts)
+      kept += (kept.empty() ? "\"" : ", \"") + text + "\"" + (n > 1 ? " " + Count(n, "time") : "");
+    int total = static_cast<int>(list.size());
+    if (total == 0) {
+      Step("The plugin keeps no game string now.");
+    } else if (!stringsTold_) {
+      stringsTold_ = true;
+      Step("The plugin now keeps " + kept +
+           " as a game string for good: each of its functions that looks up the HUD makes "
+           "that string once, on its first call, and keeps it; every other game string it "
+           "makes, it releases (the simulator checks).");
+    } else {
+      Step("The plugin now keeps " + kept +
+           (total > stringsHeld_ ? ": one more of its functions has looked up "
+                                   "the HUD for the first time."
+                                 : "."));
+    }
+    stringsHeld_ = total;
   }
 
   void Close() {
@@ -297,7 +378,10 @@ class Story {
   }
 
   story::Out out_;
+  story::Memory memory_;
   std::deque<std::string> pendingLog_;
+  bool runtimeTold_ = false, versionTold_ = false, stringsTold_ = false;
+  int stringsHeld_ = 0;
   int starts_ = 0, cards_ = 0, quickCards_ = 0, settingsObjects_ = 0, logLines_ = 0, failures_ = 0;
 };
 

@@ -33,7 +33,7 @@ std::string Binding(const std::string& what, const Json& record) {
          (modifiers ? " with modifiers " + std::to_string(modifiers) : "");
 }
 
-void Menu(Out& out, const Json& record) {
+void Menu(Out& out, Memory& memory, const Json& record) {
   // Who registered which function, owners in their order of first appearance.
   std::vector<std::string> owners;
   std::map<std::string, std::vector<std::string>> functions;
@@ -42,9 +42,11 @@ void Menu(Out& out, const Json& record) {
     std::string owner = Text(entry, "owner", "?");
     if (!functions.count(owner)) owners.push_back(owner);
     functions[owner].push_back(Text(entry, "function", "?"));
-    if (entry.value("callEntry", Json("")) == "Lanternwick" && owner != "Lanternwick")
+    if (entry.value("callEntry", Json("")) == "Lanternwick" && owner != "Lanternwick") {
       takenOver.push_back(owner == "MCM" ? Text(entry, "function")
                                          : owner + "'s " + Text(entry, "function"));
+      memory.takenOver.insert(Text(entry, "class"));
+    }
   }
   std::string line = "MCM's menu opens (" + Text(record, "mcm-menu") + "):";
   for (std::size_t i = 0; i < owners.size(); ++i) {
@@ -56,30 +58,40 @@ void Menu(Out& out, const Json& record) {
   }
   if (owners.empty()) line += " no keybind functions are registered";
   line += takenOver.empty() ? "; the plugin took over none of them."
-                            : "; the plugin took over " + Listed(takenOver) + ".";
+                            : "; the plugin took over " + Listed(takenOver) +
+                                  ": its own code now runs first on each of those calls.";
   out.Step(line);
 }
 
-void HandlerCalled(Out& out, const Json& record) {
+void HandlerCalled(Out& out, const Memory& memory, const Json& record) {
+  std::string handler = Text(record, "handler-called");
+  const Json& argList = record.value("args", Json::array());
   std::string args;
-  for (const Json& arg : record.value("args", Json::array()))
-    args += (args.empty() ? "" : ", ") + Short(arg);
-  std::string line = HandlerName(Text(record, "handler-called")) + " runs with (" + args + ")";
+  for (const Json& arg : argList) args += (args.empty() ? "" : ", ") + Short(arg);
+  std::string line = HandlerName(handler) + " runs with (" + args + ")";
   if (record.contains("settingsFileHotkey")) {
     const Json& hotkey = record["settingsFileHotkey"];
-    line += hotkey.is_null() ? "; the settings file holds no quick-use hotkey yet"
-                             : "; the settings file already says " + Compact(hotkey);
+    // The key a binding call carries, third after the mod and the keybind id.
+    std::string key = argList.is_array() && argList.size() >= 3 ? Short(argList[2]) : "";
+    if (hotkey.is_null())
+      line += "; the settings file holds no quick-use hotkey yet";
+    else if (memory.takenOver.count(handler) && Compact(hotkey) == key)
+      line = "The plugin's code on " + HandlerName(handler) + " has run first and written key " +
+             key + " to its settings file; then " + HandlerName(handler) + " itself runs with (" +
+             args + "), and the settings file already says " + key;
+    else
+      line += "; the settings file says " + Compact(hotkey);
   }
   out.Step(line + ".");
 }
 
 }  // namespace
 
-bool TellMcm(Out& out, const std::string& kind, const Json& record) {
+bool TellMcm(Out& out, Memory& memory, const std::string& kind, const Json& record) {
   if (kind == "mcm-menu") {
-    Menu(out, record);
+    Menu(out, memory, record);
   } else if (kind == "handler-called") {
-    HandlerCalled(out, record);
+    HandlerCalled(out, memory, record);
   } else if (kind == "mcm-answer") {
     out.Step("MCM's " + Text(record, "mcm-answer") + " answers " +
              Spelt(record.value("result", Json())) + ".");

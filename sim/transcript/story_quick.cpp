@@ -30,7 +30,7 @@ void Input(Out& out, const Json& input) {
 
 // The game functions the quick container's input handler and the plugin's
 // quick-use reach; false for the others.
-bool GameCall(Out& out, const std::string& function, const Json& record) {
+bool GameCall(Out& out, Memory& memory, const std::string& function, const Json& record) {
   if (function == "PlayerCharacter::PlayHolotape") {
     out.Step("The plugin plays the holotape " + Quoted(record.value("holotape", Json())) +
              " (PlayerCharacter::PlayHolotape); the player's holotape is now " +
@@ -66,8 +66,10 @@ bool GameCall(Out& out, const std::string& function, const Json& record) {
     out.Step(line + ".");
   } else if (function == "QuickContainerInputHandler::ShouldHandleEvent" &&
              record.contains("answer")) {
-    out.Step("The game runs QuickContainerInputHandler::ShouldHandleEvent, which answers " +
-             Compact(record["answer"]) + ".");
+    bool answer = record["answer"] == true;
+    memory.gameShouldHandle = answer;
+    out.Step(std::string("The game's own QuickContainerInputHandler::ShouldHandleEvent answers ") +
+             (answer ? "true: the game wants the event." : "false: the game would let it pass."));
   } else if (function == "QuickContainerInputHandler::OnButtonEvent" &&
              record.contains("quickContainerLock")) {
     out.Step("The game runs QuickContainerInputHandler::OnButtonEvent, " +
@@ -82,7 +84,7 @@ bool GameCall(Out& out, const std::string& function, const Json& record) {
 
 }  // namespace
 
-bool TellQuick(Out& out, const std::string& kind, const Json& record) {
+bool TellQuick(Out& out, Memory& memory, const std::string& kind, const Json& record) {
   const Json& head = record.begin().value();
   if (kind == "quick-container") {
     std::string container = head.is_null() ? "no reference" : Compact(head);
@@ -98,8 +100,17 @@ bool TellQuick(Out& out, const std::string& kind, const Json& record) {
   } else if (kind == "input" && head.is_object()) {
     Input(out, head);
   } else if (kind == "accepted") {
-    out.Step(head == true ? "The quick container's input handler takes the event."
-                          : "The quick container's input handler lets the event pass.");
+    bool taken = head == true;
+    std::optional<bool> game = memory.gameShouldHandle;
+    memory.gameShouldHandle.reset();
+    if (game && *game != taken)
+      out.Step(taken ? "The plugin's hook answers true instead, as this is a fresh press of its "
+                       "quick-use hotkey: the quick container's input handler takes the event."
+                     : "The plugin's hook answers false instead: the quick container's input "
+                       "handler lets the event pass.");
+    else
+      out.Step(taken ? "The quick container's input handler takes the event."
+                     : "The quick container's input handler lets the event pass.");
   } else if (kind == "quick-threads" && head.is_object()) {
     out.Step("Two game threads run at once, " + Text(head, "rounds") +
              " rounds: " + Count(head.value("presses", Json(0)).get<long long>(), "press") +
@@ -108,7 +119,7 @@ bool TellQuick(Out& out, const std::string& kind, const Json& record) {
              Text(head, "entriesBefore") + " entries before, " + Text(head, "entriesAfter") +
              " after.");
   } else if (kind == "game" && head.is_string()) {
-    return GameCall(out, head.get<std::string>(), record);
+    return GameCall(out, memory, head.get<std::string>(), record);
   } else {
     return false;
   }
