@@ -3,7 +3,8 @@
 // definition) and that it carries no symbol table or debug sections, only the
 // link to its separate debug file. The PE resource directory is walked by
 // hand; Windows' own version functions must then agree with that reading.
-//   dll-release-check DLL PROJECT_VERSION
+// LegalCopyright must be the LICENSE file's copyright line.
+//   dll-release-check DLL PROJECT_VERSION LICENSE
 #include <windows.h>
 
 #include <cstdint>
@@ -190,11 +191,22 @@ std::optional<std::string> WindowsFileVersion(const char* path, std::string* pro
   return Dotted(fixed->dwFileVersionMS, fixed->dwFileVersionLS);
 }
 
+// The licence's "Copyright (c) YEAR NAME" line, its line break removed.
+std::optional<std::string> CopyrightLine(const char* path) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.rfind("Copyright", 0) == 0) return line;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: dll-release-check DLL PROJECT_VERSION\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: dll-release-check DLL PROJECT_VERSION LICENSE\n");
     return 2;
   }
   const char* path = argv[1];
@@ -233,6 +245,10 @@ int main(int argc, char** argv) {
     Check(text("FileVersion") == fromRecord, "FileVersion text is " + fromRecord);
     Check(text("ProductVersion") == fromRecord, "ProductVersion text is " + fromRecord);
     Check(text("FileDescription").size() > 10, "FileDescription: " + text("FileDescription"));
+    std::optional<std::string> copyright = CopyrightLine(argv[3]);
+    Check(copyright.has_value(), std::string("a line beginning \"Copyright\" in ") + argv[3]);
+    Check(copyright && text("LegalCopyright") == *copyright,
+          "LegalCopyright is the licence's copyright line: " + text("LegalCopyright"));
 
     std::string productName;
     std::optional<std::string> windows = WindowsFileVersion(path, &productName);
