@@ -232,7 +232,8 @@ class Story {
       Line(
           "      (The proof: the simulator made the game's code unreadable while the plugin "
           "loaded, so any scan would have stopped the run. The log's \"sigscan time elapsed\" "
-          "line times the whole address step, here only the reading of the cache file.)");
+          "line times the whole load step: the addresses (here read from the cache file), "
+          "the settings and the hooks.)");
   }
 
   // A file's lines as an indented list.

@@ -22,7 +22,7 @@ for line in \
   'Start 1 has 108 game addresses: 0 read from the cache file (there before the start), 108 found by scanning' \
   'Start 2 has 108 game addresses: 108 read from the cache file (there before the start), 0 found by scanning' \
   '(The proof: the simulator made the game'"'"'s code unreadable while the plugin loaded, so any scan would have stopped the run.' \
-  'The log'"'"'s "sigscan time elapsed" line times the whole address step' \
+  'The log'"'"'s "sigscan time elapsed" line times the whole load step: the addresses (here read from the cache file), the settings and the hooks.)' \
   '010A0A30 holds 1 in 01, 10 in 0A and 163 in 0A3; the address cache file names its section after it.' \
   '    Lanternwick.log | Lanternwick: 01010000' \
   '      (the plugin'"'"'s version 1.1.0, one byte each for major, minor, patch and build.)' \

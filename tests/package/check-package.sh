@@ -64,6 +64,17 @@ for file in config.json settings.ini keybinds.json; do
 done
 same Lanternwick-README.md dist/README.md
 same Lanternwick-LICENSE.txt LICENSE
+# The player's README links nothing that the archive lacks (a picture of the
+# source tree is a dead link in a game's Data folder).
+readme_links_resolve() {
+  local target ok=0
+  while IFS= read -r target; do
+    case "$target" in http://* | https://* | '#'*) continue ;; esac
+    [ -e "$game/Data/${target%%#*}" ] || { echo "dead link in Lanternwick-README.md: $target"; ok=1; }
+  done < <(grep -oE '\]\([^)]+\)' "$game/Data/Lanternwick-README.md" | sed -E 's/^\]\((.*)\)$/\1/')
+  return $ok
+}
+check "every link of Lanternwick-README.md lies in the archive" readme_links_resolve
 
 # Built twice, the archive is the same bytes.
 scripts/package.sh --no-build --windows-build "$build" --out "$work/again" >/dev/null
