@@ -1,52 +1,40 @@
 #include "scenario/shipped_files.h"
 
 #include <algorithm>
-#include <utility>
+#include <cstddef>
 
 namespace sim {
 namespace {
 
-constexpr unsigned char kTranslation[] = {
-#include "shipped_translation.inc"
-};
-constexpr unsigned char kMcmConfig[] = {
-#include "shipped_mcm_config.inc"
-};
-constexpr unsigned char kMcmSettings[] = {
-#include "shipped_mcm_settings.inc"
-};
-constexpr unsigned char kMcmKeybinds[] = {
-#include "shipped_mcm_keybinds.inc"
+struct ShippedEntry {
+  const char* path;
+  const unsigned char* bytes;
+  std::size_t size;
 };
 
-template <std::size_t N>
-std::string Bytes(const unsigned char (&data)[N]) {
-  return std::string(reinterpret_cast<const char*>(data), N);
-}
-
-const std::vector<std::pair<std::string, std::string>>& Files() {
-  static const std::vector<std::pair<std::string, std::string>> kFiles = {
-      {"Interface/Translations/Lanternwick_en.txt", Bytes(kTranslation)},
-      {"MCM/Config/Lanternwick/config.json", Bytes(kMcmConfig)},
-      {"MCM/Config/Lanternwick/settings.ini", Bytes(kMcmSettings)},
-      {"MCM/Config/Lanternwick/keybinds.json", Bytes(kMcmKeybinds)},
-  };
-  return kFiles;
-}
+// Generated from dist/ at configure time: kShipped0... and kShippedFiles.
+#include "shipped_files.inc"
 
 }  // namespace
 
 const std::string* ShippedDataFile(const std::string& path) {
+  // Each file's bytes as a string once, on first use.
+  static const std::vector<std::string> kBytes = [] {
+    std::vector<std::string> all;
+    for (const ShippedEntry& entry : kShippedFiles)
+      all.emplace_back(reinterpret_cast<const char*>(entry.bytes), entry.size);
+    return all;
+  }();
   std::string wanted = path;
   std::replace(wanted.begin(), wanted.end(), '\\', '/');
-  for (const auto& [name, bytes] : Files())
-    if (name == wanted) return &bytes;
+  for (std::size_t i = 0; i < std::size(kShippedFiles); ++i)
+    if (wanted == kShippedFiles[i].path) return &kBytes[i];
   return nullptr;
 }
 
 std::vector<std::string> ShippedDataPaths() {
   std::vector<std::string> paths;
-  for (const auto& file : Files()) paths.push_back(file.first);
+  for (const ShippedEntry& entry : kShippedFiles) paths.emplace_back(entry.path);
   return paths;
 }
 

@@ -10,7 +10,7 @@ namespace sim {
 // use "\" or "/".
 const std::string* ShippedDataFile(const std::string& path);
 
-// Every shipped path, in the archive's order.
+// Every shipped path, sorted.
 std::vector<std::string> ShippedDataPaths();
 
 }  // namespace sim

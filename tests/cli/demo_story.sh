@@ -100,6 +100,28 @@ if grep -q '^{"wrote":' "$work/demo.jsonl"; then fail "the demo writes a file of
   [ "$(grep -c '^{"translations":' "$work/demo.jsonl")" -eq 2 ] ||
   fail "the translator's table is not recorded twice, the same, after the two messages"
 
+# Every file the release ships is built in, byte for byte, and nothing else is.
+events='{"do": "data-file", "path": "MCM/Config/Other/config.json", "shipped": true}'
+( cd "$dist" && find Interface/Translations MCM/Config/Lanternwick -type f | LC_ALL=C sort ) >"$work/shipped"
+printf '{"events": [' >"$work/s.json"
+sep=""
+while read -r file; do
+  printf '%s{"do": "data-file", "path": "%s", "shipped": true}' "$sep" "$file" >>"$work/s.json"
+  sep=", "
+done <"$work/shipped"
+printf ']}\n' >>"$work/s.json"
+game=$work/game
+mkdir -p "$game"
+"$sim" --plugin "$plugin" "$work/s.json" --game-dir "$game" >/dev/null || fail "installing the shipped files exited $?"
+[ "$(wc -l <"$work/shipped")" -ge 12 ] || fail "dist holds fewer files than the release ships"
+while read -r file; do
+  cmp -s "$dist/$file" "$game/Data/$file" || fail "the built-in $file is not dist's"
+done <"$work/shipped"
+echo "{\"events\": [$events]}" >"$work/n.json"
+"$sim" --plugin "$plugin" "$work/n.json" >"$work/n.out" 2>&1
+[ $? -eq 2 ] && grep -qF 'the release ships no file "MCM/Config/Other/config.json"' "$work/n.out" ||
+  fail "a path the release does not ship is not refused: $(cat "$work/n.out")"
+
 # The translator's lines come from the tables recorded, not from the demo: a
 # file read again after a new key was added and a text changed shows the new
 # key only (a key keeps its first text), and an unchanged table is told so.
