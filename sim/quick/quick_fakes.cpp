@@ -9,6 +9,7 @@
 #include <set>
 #include <utility>
 
+#include "context/members.h"
 #include "engine/block_io.h"
 #include "engine/fake_mutex.h"
 #include "engine/game_locks.h"
@@ -20,7 +21,6 @@
 #include "quick/quick_calls.h"
 #include "quick/quick_layout.h"
 #include "quick/quick_state.h"
-#include "scenario/scenario.h"
 #include "world/world.h"
 #include "world/world_calls.h"
 

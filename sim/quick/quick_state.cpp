@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "context/members.h"
 #include "engine/block_io.h"
 #include "engine/game_globals.h"
 #include "engine/game_locks.h"
@@ -13,7 +14,6 @@
 #include "image/image_layout.h"
 #include "quick/quick_calls.h"
 #include "quick/quick_layout.h"
-#include "scenario/scenario.h"
 #include "ui/ui_state.h"
 #include "world/layout.h"
 #include "world/world.h"

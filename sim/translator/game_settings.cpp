@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "context/members.h"
 #include "engine/block_io.h"
-#include "scenario/scenario.h"
 #include "translator/game_pointer.h"
 
 namespace sim {

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "context/members.h"
 #include "engine/block_io.h"
 #include "engine/crc32.h"
 #include "engine/game_heap.h"
@@ -13,7 +14,6 @@
 #include "engine/string_pool.h"
 #include "engine/text.h"
 #include "game/game_functions.h"
-#include "scenario/scenario.h"
 #include "translator/game_pointer.h"
 #include "translator/utf16.h"
 

@@ -1,4 +1,4 @@
-#include "scenario/members.h"
+#include "context/members.h"
 
 #include <algorithm>
 
