@@ -9,7 +9,6 @@
 #include <set>
 #include <utility>
 
-#include "context/members.h"
 #include "engine/block_io.h"
 #include "engine/fake_mutex.h"
 #include "engine/game_locks.h"
@@ -21,6 +20,7 @@
 #include "quick/quick_calls.h"
 #include "quick/quick_layout.h"
 #include "quick/quick_state.h"
+#include "reading/members.h"
 #include "world/world.h"
 #include "world/world_calls.h"
 

@@ -5,7 +5,6 @@
 #include <set>
 #include <stdexcept>
 
-#include "context/members.h"
 #include "engine/block_io.h"
 #include "engine/game_globals.h"
 #include "engine/game_locks.h"
@@ -14,6 +13,7 @@
 #include "image/image_layout.h"
 #include "quick/quick_calls.h"
 #include "quick/quick_layout.h"
+#include "reading/members.h"
 #include "ui/ui_state.h"
 #include "world/layout.h"
 #include "world/world.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "context/members.h"
 #include "context/scenario_context.h"
+#include "reading/members.h"
 #include "transcript/transcript.h"
 
 namespace sim {

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "context/members.h"
 #include "engine/block_io.h"
+#include "reading/members.h"
 #include "translator/game_pointer.h"
 
 namespace sim {

@@ -5,7 +5,6 @@
 #include <set>
 #include <vector>
 
-#include "context/members.h"
 #include "engine/block_io.h"
 #include "engine/crc32.h"
 #include "engine/game_heap.h"
@@ -14,6 +13,7 @@
 #include "engine/string_pool.h"
 #include "engine/text.h"
 #include "game/game_functions.h"
+#include "reading/members.h"
 #include "translator/game_pointer.h"
 #include "translator/utf16.h"
 

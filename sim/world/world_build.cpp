@@ -5,8 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "context/members.h"
 #include "engine/block_io.h"
+#include "reading/members.h"
 #include "world/game_links.h"
 #include "world/layout.h"
 #include "world/world_tables.h"

@@ -1,4 +1,4 @@
-#include "context/members.h"
+#include "reading/members.h"
 
 #include <algorithm>
 
