@@ -40,10 +40,14 @@ class EntryPoints {
 				kind: FFun({
 					args: args,
 					ret: macro:Void,
+					// The widget catches its own errors; this is the last guard
+					// that keeps any error inside the movie.
 					expr: macro {
-						var w = lanternwick.Widget.instance;
-						if (w != null)
-							w.$name($a{callArgs});
+						try {
+							var w = lanternwick.Widget.instance;
+							if (w != null)
+								w.$name($a{callArgs});
+						} catch (e:Dynamic) {}
 					}
 				})
 			});

@@ -42,15 +42,16 @@ function result(name, problems) {
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 class Session {
-  constructor(page, errors, tr) {
+  constructor(page, errors, traces, tr) {
     this.page = page;
     this.errors = errors;
+    this.traces = traces;
     this.tr = tr;
   }
 
   static async open(browser, url, tr, settings, withPlugin = true) {
-    const { page, errors } = await openHud(browser, url);
-    const s = new Session(page, errors, tr);
+    const { page, errors, traces } = await openHud(browser, url);
+    const s = new Session(page, errors, traces, tr);
     await page.evaluate((t, st, p) => document.getElementById('player').lwInit(t, st, p), tr, settings, withPlugin);
     await page.waitForFunction(() => window.hud.loaded !== null, { timeout: 30000 });
     const err = await page.evaluate(() => window.hud.loaded.err);
@@ -70,6 +71,22 @@ class Session {
     const err = await this.page.evaluate((n, a, s) => document.getElementById('player').lwCall(n, a, s), name, args, settings || null);
     await this.frames(2);
     return err;
+  }
+
+  // Calls with no frame between them.
+  async calls(list) {
+    const err = await this.page.evaluate((l) => document.getElementById('player').lwCalls(l), list);
+    await this.frames(2);
+    return err;
+  }
+
+  async backdrop(color) {
+    await this.page.evaluate((c) => document.getElementById('player').lwBackdrop(c), color);
+    await this.frames(2);
+  }
+
+  takeTraces() {
+    return this.traces.splice(0);
   }
 
   async state() {
@@ -97,6 +114,15 @@ function sameTree(a, b) {
 }
 
 // Plays a list of calls on a fresh HUD; every call is one test.
+// Each call of the widget's that meets arguments it cannot use leaves exactly
+// one line in the trace output; no other call leaves any.
+function traceProblems(s, want) {
+  const got = s.takeTraces();
+  if (got.length === want) return [];
+  return [`${got.length} trace lines, expected ${want}${got.length ? `: ${got.slice(0, 3).join(' | ')}` : ''}`];
+}
+
+// A call is {name, args} or {batch: [{name, args}...]}, played with no frame between.
 async function play(browser, url, tr, defaults, label, calls, onState) {
   const s = await Session.open(browser, url, tr, defaults);
   const model = new Model(defaults);
@@ -105,19 +131,28 @@ async function play(browser, url, tr, defaults, label, calls, onState) {
   result(`${label}: loads, asks getModSettings once`, [
     ...(state.natives.getModSettings === 1 ? [] : [`getModSettings asked ${state.natives.getModSettings} times`]),
     ...check(state, model, tr),
+    ...traceProblems(s, model.traces),
     ...s.takeErrors().map((e) => `console: ${e}`),
   ]);
   for (const c of calls) {
     const problems = [];
     const before = state;
-    const repeat = last[c.name] !== undefined && last[c.name] === JSON.stringify(c.args);
+    const repeat = !c.batch && last[c.name] !== undefined && last[c.name] === JSON.stringify(c.args);
     last[c.name] = JSON.stringify(c.args);
     if (/Leave$/.test(c.name)) delete last[c.name.replace(/Leave$/, 'Enter')];
-    model.apply(c.name, c.args);
-    const err = await s.call(c.name, c.args, c.settings);
+    model.traces = 0;
+    let err;
+    if (c.batch) {
+      for (const b of c.batch) model.apply(b.name, b.args);
+      err = await s.calls(c.batch);
+    } else {
+      model.apply(c.name, c.args);
+      err = await s.call(c.name, c.args, c.settings);
+    }
     if (err) problems.push(err);
     state = await s.state();
     problems.push(...check(state, model, tr));
+    problems.push(...traceProblems(s, model.traces));
     // The game repeats the enter call every frame for one item: nothing may change.
     if (repeat && /Enter$/.test(c.name)) {
       for (const part of ['crosshairCard', 'quickContainerCard', 'briefItemInfo'])
@@ -125,7 +160,9 @@ async function play(browser, url, tr, defaults, label, calls, onState) {
     }
     if (state.natives.getModSettings !== 1) problems.push(`getModSettings asked ${state.natives.getModSettings} times`);
     problems.push(...s.takeErrors().map((e) => `console: ${e}`));
-    result(`${label}:${c.line || ''} ${c.name}${c.note ? ` (${c.note})` : ''}`, problems);
+    const name = c.batch ? `${c.batch.length} calls` : c.name;
+    if (process.env.DUMP && problems.length) console.log(JSON.stringify(state.widget, null, 1));
+    result(`${label}:${c.line || ''} ${name}${c.note ? ` (${c.note})` : ''}`, problems);
     if (onState) await onState(s, c, state);
   }
   await s.page.close();
