@@ -34,6 +34,7 @@ const coord = (n) => {
 const isCutOf = (text, full) => typeof text === 'string' && typeof full === 'string' && text.endsWith(ELLIPSIS)
   && text.length <= full.length && full.startsWith(text.slice(0, -1));
 const sameOrCut = (text, full) => text === full || isCutOf(text, full);
+const kindOf = (v) => (v === null ? 'null' : Array.isArray(v) ? 'array' : typeof v);
 const blank = (t) => !/[^\s\u00A0\u3000]/.test(t);
 
 class Model {
@@ -45,32 +46,45 @@ class Model {
       fCrosshairItemCardScale: 0.7, fQuickContainerItemCardAlpha: 1, fQuickContainerItemCardScale: 0.7,
       fBriefItemInfoWidgetScale: 1 };
     this.traces = 0;
+    this.logged = {};
     if (settings !== null) this.readSettings(settings);
     this.crosshair = null;
     this.quick = null;
     this.brief = null;
   }
 
+  // One trace line for a call with a fault, unless the entry point's last
+  // line told the same; a sound call makes the next fault count again.
+  fault(entry, what) {
+    if (what === null) { delete this.logged[entry]; return; }
+    if (this.logged[entry] !== what) this.traces++;
+    this.logged[entry] = what;
+  }
+
   // A member of the wrong kind, or missing, leaves the value as it was and
   // costs one trace line for the call; a settings value that is no object, too.
   readSettings(o) {
-    if (!isObject(o)) { this.traces++; return; }
+    const entry = 'onModSettingChange';
+    if (!isObject(o)) { this.fault(entry, `kind ${kindOf(o)}`); return; }
     const s = this.settings;
-    let bad = 0;
-    const take = (k, ok, value) => { if (ok) s[k] = value(o[k]); else bad++; };
+    const bad = [];
+    const take = (k, ok, value) => { if (ok) s[k] = value(o[k]); else bad.push(k); };
     for (const k of BOOLS) take(k, typeof o[k] === 'boolean', (v) => v);
     for (const k of COORDS) take(k, typeof o[k] === 'number' && Number.isFinite(o[k]), coord);
     for (const k of SCALES) take(k, typeof o[k] === 'number' && !Number.isNaN(o[k]), (v) => clamp(v, 0.25, 3));
     for (const k of ALPHAS) take(k, typeof o[k] === 'number' && !Number.isNaN(o[k]), (v) => clamp(v, 0.1, 1));
-    if (bad) this.traces++;
+    this.fault(entry, bad.length ? bad.join() : null);
   }
 
   // What an enter call shows: null when nothing. Arguments of the wrong kind
   // clear the card with one trace line; so do rows that are no objects.
-  card(rows, obj) {
-    if (!Array.isArray(rows) || !isObject(obj)) { this.traces++; return null; }
+  card(entry, rows, obj) {
+    if (!Array.isArray(rows)) { this.fault(entry, `rows ${kindOf(rows)}`); return null; }
+    if (!isObject(obj)) { this.fault(entry, `card ${kindOf(obj)}`); return null; }
     const read = rows.slice(0, MAX_ROWS);
-    if (read.some((r) => !isObject(r))) this.traces++;
+    const dropped = read.filter((r) => !isObject(r)).length;
+    const faults = (typeof obj.type === 'number' ? '' : 'untyped ') + (dropped ? `dropped ${dropped}` : '');
+    this.fault(entry, faults || null);
     const kept = read.filter(isObject).filter((r) => !(r.isDescription === true && blank(str(r.key))));
     const type = typeof obj.type === 'number' ? int32(obj.type) : 0;
     const c = { rows: kept, card: obj, type, unread: Math.max(0, rows.length - MAX_ROWS) };
@@ -82,13 +96,13 @@ class Model {
     switch (name) {
       case 'onCrosshairRefEnter': {
         const ok = Array.isArray(args[0]) && isObject(args[1]);
-        this.crosshair = this.card(args[0], args[1]);
+        this.crosshair = this.card(name, args[0], args[1]);
         const b = ok ? args[1].briefItemInfo : null;
         this.brief = b === undefined || b === null ? null : b;
         break;
       }
       case 'onCrosshairRefLeave': this.crosshair = null; this.brief = null; break;
-      case 'onQuickContainerEnter': this.quick = this.card(args[0], args[1]); break;
+      case 'onQuickContainerEnter': this.quick = this.card(name, args[0], args[1]); break;
       case 'onQuickContainerLeave': this.quick = null; break;
       case 'onModSettingChange': this.readSettings(args[0]); break;
       default: break;

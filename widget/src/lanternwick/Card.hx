@@ -47,6 +47,7 @@ class Card {
 	public var signature = "";
 	// Rows that were not objects, left out; rows past MAX_ROWS, not read.
 	public var dropped = 0;
+	public var typed = false;
 	public var unread = 0;
 
 	// More rows than any card has; the rest are only counted.
@@ -86,6 +87,7 @@ class Card {
 		var c = new Card();
 		var sig = new StringBuf();
 		if (isObject(cardIn)) {
+			c.typed = untyped __typeof__(cardIn.type) == "number";
 			c.type = toInt(cardIn.type);
 			c.heading = Labels.heading(c.type);
 			c.quest = cardIn.isQuestItem == true;

@@ -17,6 +17,9 @@ class Widget {
 	var briefInfo = new BriefInfoView();
 	var asked = false;
 	var crosshairHidden = false;
+	// The last line logged per entry point: the game repeats a call every
+	// frame, and the same fault is logged once until a sound call comes.
+	var lastLogged:Map<String, String> = new Map();
 
 	public function new(host:MovieClip) {
 		this.host = host;
@@ -44,12 +47,12 @@ class Widget {
 		try {
 			var why = Card.problem(rows, card);
 			if (why != null) {
-				log("onCrosshairRefEnter: " + why + "; the crosshair card is cleared");
+				log("onCrosshairRefEnter", why + "; the crosshair card is cleared");
 				dropCrosshairCard();
 				return;
 			}
 			var c = Card.parse(rows, card);
-			reportDropped("onCrosshairRefEnter", c);
+			report("onCrosshairRefEnter", c);
 			var changed = c.isEmpty() ? clearCard(crosshairCard) : crosshairCard.show(c);
 			if (briefInfo.show(c))
 				changed = true;
@@ -73,12 +76,12 @@ class Widget {
 		try {
 			var why = Card.problem(rows, card);
 			if (why != null) {
-				log("onQuickContainerEnter: " + why + "; the quick-container card is cleared");
+				log("onQuickContainerEnter", why + "; the quick-container card is cleared");
 				dropQuickContainerCard();
 				return;
 			}
 			var c = Card.parse(rows, card);
-			reportDropped("onQuickContainerEnter", c);
+			report("onQuickContainerEnter", c);
 			if (c.isEmpty() ? clearCard(quickContainerCard) : quickContainerCard.show(c))
 				apply();
 		} catch (e:Dynamic) {
@@ -98,12 +101,14 @@ class Widget {
 	public function onModSettingChange(o:Dynamic):Void {
 		try {
 			if (!Card.isObject(o)) {
-				log("onModSettingChange: the settings are " + Card.kindOf(o) + ", not an object; they stay as they were");
+				log("onModSettingChange", "the settings are " + Card.kindOf(o) + ", not an object; they stay as they were");
 				return;
 			}
 			var bad = settings.read(o);
 			if (bad.length > 0)
-				log("onModSettingChange: " + bad.join(", ") + " missing or of the wrong kind; kept as they were");
+				log("onModSettingChange", bad.join(", ") + " missing or of the wrong kind; kept as they were");
+			else
+				lastLogged.remove("onModSettingChange");
 			apply();
 		} catch (e:Dynamic) {
 			failed("onModSettingChange", e);
@@ -123,18 +128,29 @@ class Widget {
 			apply();
 	}
 
-	function reportDropped(entry:String, c:Card):Void {
+	// What was wrong with a card that could still be read, in one line.
+	function report(entry:String, c:Card):Void {
+		var faults = [];
+		if (!c.typed)
+			faults.push("the card has no type");
 		if (c.dropped > 0)
-			log(entry + ": " + c.dropped + " rows are not objects and are left out");
+			faults.push(c.dropped + " rows are not objects and are left out");
+		if (faults.length > 0)
+			log(entry, faults.join("; "));
+		else
+			lastLogged.remove(entry);
 	}
 
 	function failed(entry:String, e:Dynamic):Void {
-		log(entry + ": " + Std.string(e));
+		log(entry, Std.string(e));
 	}
 
-	static function log(text:String):Void {
+	function log(entry:String, text:String):Void {
+		if (lastLogged.get(entry) == text)
+			return;
+		lastLogged.set(entry, text);
 		try {
-			flash.Lib.trace("Lanternwick: " + text);
+			flash.Lib.trace("Lanternwick: " + entry + ": " + text);
 		} catch (e:Dynamic) {}
 	}
 
