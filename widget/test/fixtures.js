@@ -139,6 +139,30 @@ function build(transcripts, defaults, hasQuick) {
   return out;
 }
 
+// For each language: the fullest card of every kind group and the long names.
+function languageCalls(transcripts) {
+  const calls = GROUPS.map(([t]) => ({ name: ENTER, args: fullest(byName(transcripts, t)).args, note: t }));
+  calls[0].shot = true;
+  const hostile = enters(byName(transcripts, 'card_hostile'));
+  calls.push({ name: ENTER, args: hostile[1].args, note: 'card_hostile long names' });
+  calls.push({ name: QUICK_ENTER, args: fullest(byName(transcripts, 'card_armor')).args, note: 'quick container' });
+  return calls;
+}
+
+// Cards with every colour of text: headings, durations, the description, the
+// special-item label, values; the brief line's labels.
+function contrastCards(transcripts) {
+  const pick = (t, test) => enters(byName(transcripts, t)).find((c) => test(c.args[0], c.args[1]));
+  const aid = pick('card_consumable', (rows) => rows.some((r) => r.duration > 0) && rows.some((r) => r.isDescription));
+  const book = pick('card_common', (rows, card) => card.isSkillBook);
+  const junk = showiest(byName(transcripts, 'card_misc_ammo'));
+  return [
+    { name: ENTER, args: aid.args, note: 'aid item', description: true, shot: 'bright-scene.png' },
+    { name: ENTER, args: book.args, note: 'skill book' },
+    { name: ENTER, args: junk.args, note: 'junk' },
+  ];
+}
+
 // A number as the plugin sends a position: the setting's 32 bits as a UInt.
 const u32 = (v) => v >>> 0;
 
@@ -234,4 +258,4 @@ function hostile(transcripts, defaults, card, other) {
   return out;
 }
 
-module.exports = { build, firstEnter, screenshotPlan, enters, byName, fullest };
+module.exports = { build, firstEnter, screenshotPlan, languageCalls, contrastCards };
