@@ -54,6 +54,10 @@ function screenshotPlan(transcripts) {
     for (const c of t.calls)
       if (c.name === QUICK_ENTER && Array.isArray(c.args[0]) && (!quick || c.args[0].length > quick.args[0].length)) quick = c;
   if (quick) plan.set(quick, { name: 'quick-container.png', parts: ['quickContainerCard', 'QuickContainer'] });
+  // Long names and a card far taller than the stage.
+  const hostile = enters(byName(transcripts, 'card_hostile'));
+  plan.set(hostile[0], { name: 'long-names.png', parts: ['crosshairCard', 'briefItemInfo'] });
+  plan.set(fullest(byName(transcripts, 'card_hostile')), { name: 'many-rows.png', parts: ['crosshairCard', 'briefItemInfo'] });
   return plan;
 }
 
