@@ -8,6 +8,8 @@ const QUICK_CONTAINER_Y = 240;
 const GAP = 32; // between a part's point and the part
 const MAX_WIDTH = 480; // a card's or the brief line's width at most, in its own pixels
 const MAX_ROWS = 200; // rows past these are only counted
+const MAX_VALUE_WIDTH = 180;
+const GLYPH = 24; // the widest glyph and the ellipsis
 const ELLIPSIS = '\u2026';
 // Rows a card too tall for the stage never drops.
 const KEPT = ['$val', '$wt', '$CARRYWEIGHT'];
@@ -250,6 +252,12 @@ function checkCard(part, c, s, label, vis, tr, out) {
       if (!f) out.push(`${where}: no ${name} field`);
       else if (!sameOrCut(f.raw, raw)) out.push(`${where}.${name}: ${JSON.stringify(f.raw)}, expected ${JSON.stringify(raw)}`);
       else if (!f.visible) out.push(`${where}.${name}: hidden`);
+      // A text is cut only when it has no more width to take: a label when
+      // the card is at its widest, a value at its own bound (within a glyph).
+      else if (!r.isDescription && f.text.endsWith(ELLIPSIS) && f.text !== raw) {
+        const wide = name === 'value' ? f.bounds[2] / part.scale >= MAX_VALUE_WIDTH - GLYPH : part.bounds[2] / part.scale >= MAX_WIDTH - GLYPH;
+        if (name !== 'duration' && !wide) out.push(`${where}.${name}: cut to ${JSON.stringify(f.text)} with width to spare`);
+      }
     }
     for (const name of e.absent || []) if (child(row, name)) out.push(`${where}: unexpected ${name} field`);
     for (const [name, v] of Object.entries(e.marks || {})) {

@@ -79,8 +79,10 @@ class CardView extends Sprite {
 			if (shown != null)
 				build();
 		} else if (rescaled && shown != null) {
-			// How many rows fit depends on the scale.
+			// How many rows fit depends on the scale; rows shown now for the
+			// first time settle on the next frame like a new card.
 			layout();
+			relayoutNextFrame();
 		}
 		position();
 	}
@@ -99,8 +101,12 @@ class CardView extends Sprite {
 		for (i in 0...c.rows.length)
 			built.push(makeRow(c.rows[i], i));
 		layout();
-		// The game's translator and font can change text widths after the
-		// assignment; one more layout on the next frame settles them.
+		relayoutNextFrame();
+	}
+
+	// The game's translator and font can change text widths after the
+	// assignment; one more layout on the next frame settles them.
+	function relayoutNextFrame():Void {
 		if (!layoutPending) {
 			layoutPending = true;
 			addEventListener(Event.ENTER_FRAME, relayout);
@@ -212,18 +218,23 @@ class CardView extends Sprite {
 		return row;
 	}
 
-	// Widths first: labels, values and durations each held to their share of
-	// the card's width. Then the rows that fit the stage at the part's scale;
-	// the value, weight and carry weight rows are kept before any other.
+	// The rows that fit the stage at the part's scale first (the value, weight
+	// and carry weight rows are kept before any other), then the widths of
+	// those: labels, values and durations each held to their share of the
+	// card's width.
 	function layout():Void {
 		var pad = Style.PAD;
 		var indent = 16.0;
 		var c = shown;
+		var headH = heading.visible || special.visible ? Math.max(heading.visible ? heading.height : 0, special.visible ? specialLabel.height : 0) : 0;
+		var top = pad * 0.5 + headH;
+		var heights = rowHeights(Style.DESCRIPTION_WIDTH);
+		var show = chooseRows(heights, top + pad * 0.5);
 		var valueW = 0.0, durW = 0.0;
 		for (i in 0...built.length) {
-			var row = built[i];
-			if (c.rows[i].kind == Description)
+			if (!show[i] || c.rows[i].kind == Description)
 				continue;
+			var row = built[i];
 			var v = fieldOf(row, "value");
 			v.fitTo(Style.MAX_VALUE_WIDTH);
 			if (v.width > valueW)
@@ -241,7 +252,7 @@ class CardView extends Sprite {
 		var labelW = 0.0;
 		for (i in 0...built.length) {
 			var r = c.rows[i];
-			if (r.kind == Description)
+			if (!show[i] || r.kind == Description)
 				continue;
 			var ind = r.kind == Component || r.kind == Ammo ? indent : 0;
 			var l = fieldOf(built[i], "label");
@@ -265,7 +276,6 @@ class CardView extends Sprite {
 		if (inner > maxInner)
 			inner = maxInner;
 		var y = pad * 0.5;
-		specialIcon.y = Math.max(1, specialIcon.y);
 		if (heading.visible || special.visible) {
 			heading.x = pad;
 			heading.y = y;
@@ -274,22 +284,27 @@ class CardView extends Sprite {
 			specialIcon.y = Math.max(1, (specialLabel.height - 12) / 2);
 			special.x = pad + inner - (18 + specialLabel.width);
 			special.y = y;
-			y += Math.max(heading.visible ? heading.height : 0, special.visible ? specialLabel.height : 0);
+			y += headH;
 		}
+		specialIcon.y = Math.max(1, specialIcon.y);
 		rows.x = pad;
 		rows.y = y;
-		// Heights of every row, laid out as if all were shown.
-		var heights = [];
+		// The description wraps at the card's width now; if that makes it too
+		// tall, the choice is made again.
+		var heights2 = rowHeights(inner);
+		var total = 0.0;
+		for (i in 0...built.length)
+			if (show[i])
+				total += heights2[i];
+		if (total > Style.STAGE_H / scale - top - pad * 0.5)
+			show = chooseRows(heights2, top + pad * 0.5);
+		heights = heights2;
 		for (i in 0...built.length) {
 			var row = built[i];
 			var r = c.rows[i];
-			var label = fieldOf(row, "label");
-			if (r.kind == Description) {
-				label.width = inner;
-				label.fitLines(Style.DESCRIPTION_LINES);
-				heights.push(4 + label.height + Style.ROW_GAP);
+			if (r.kind == Description)
 				continue;
-			}
+			var label = fieldOf(row, "label");
 			label.x = r.kind == Component || r.kind == Ammo ? indent : 0;
 			var value = fieldOf(row, "value");
 			// An empty label (a name the game left blank) must not shrink the line.
@@ -305,9 +320,7 @@ class CardView extends Sprite {
 				d.x = u.x - d.width;
 				d.y = u.y = (lineH - d.height) / 2;
 			}
-			heights.push(lineH + Style.ROW_GAP);
 		}
-		var show = chooseRows(heights, y + pad * 0.5);
 		while (rows.numChildren > 0)
 			rows.removeChildAt(rows.numChildren - 1);
 		var ry = 0.0;
@@ -334,6 +347,22 @@ class CardView extends Sprite {
 		boxH = y + ry + pad * 0.5;
 		Style.frame(graphics, boxW, boxH);
 		position();
+	}
+
+	// Each row's height with the description wrapped at `width`.
+	function rowHeights(width:Float):Array<Float> {
+		var out = [];
+		for (i in 0...built.length) {
+			var row = built[i];
+			var label = fieldOf(row, "label");
+			if (shown.rows[i].kind == Description) {
+				label.width = width;
+				label.fitLines(Style.DESCRIPTION_LINES);
+				out.push(4 + label.height + Style.ROW_GAP);
+			} else
+				out.push(Math.max(label.height, fieldOf(row, "value").height) + Style.ROW_GAP);
+		}
+		return out;
 	}
 
 	// Which rows fit in the stage's height at the part's scale, with `fixed`
