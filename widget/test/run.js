@@ -178,7 +178,7 @@ async function play(browser, url, tr, defaults, label, calls, onState) {
 // at least 4.5:1, and the dim green still apart from the main one.
 const DIM_FIELDS = ['heading', 'duration', 'unit', 'weightLabel', 'valueLabel'];
 async function contrastTest(browser, url, tr, defaults, transcripts) {
-  const big = Object.assign({}, defaults, { fCrosshairItemCardScale: 2, fBriefItemInfoWidgetScale: 2 });
+  const big = Object.assign({}, defaults, { fCrosshairItemCardScale: 1.5, fBriefItemInfoWidgetScale: 1.5 });
   const s = await Session.open(browser, url, tr, big);
   const cards = fixtures.contrastCards(transcripts);
   for (const [scene, color] of [['pure white', 0xffffff], ['the game\'s bright green', 0x12ff15]]) {
