@@ -286,6 +286,7 @@ class CardView extends Sprite {
 			special.y = y;
 			y += headH;
 		}
+		// Hidden, the icon still counts in the card's bounds.
 		specialIcon.y = Math.max(1, specialIcon.y);
 		rows.x = pad;
 		rows.y = y;
