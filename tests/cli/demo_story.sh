@@ -15,6 +15,9 @@ failed=0
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
 
 story=$("$sim" --plugin "$plugin" --transcript "$work/demo.jsonl") || fail "the demo exited $?"
+# The shipped English file's entries, each a key, a TAB and its text.
+texts=$(iconv -f UTF-16LE -t UTF-8 "$dist/Interface/Translations/Lanternwick_en.txt" | grep -c $'\t')
+[ "$texts" -gt 50 ] || fail "the shipped English file holds only $texts entries"
 for line in \
   'There is no address cache file (Data/F4SE/Plugins/Lanternwick.mem) yet.' \
   'The game'"'"'s Data folder holds MCM/Config/Lanternwick/keybinds.json as the archive ships it' \
@@ -51,8 +54,8 @@ for line in \
   'The plugin plays the holotape "holotape" (PlayerCharacter::PlayHolotape)' \
   'F4SE says the game'"'"'s data is ready (message 10).' \
   'F4SE says again that the game'"'"'s data is ready (message 10): F4SE sends this message twice, before the game'"'"'s data loads and after.' \
-  'The translator'"'"'s table now holds 74 texts' \
-  'The translator'"'"'s table is as it was, 74 texts: the plugin read its file again, but every key was already in the table and a key keeps its first text, so the second message changes nothing.'; do
+  'The translator'"'"'s table now holds '"$texts"' texts' \
+  'The translator'"'"'s table is as it was, '"$texts"' texts: the plugin read its file again, but every key was already in the table and a key keeps its first text, so the second message changes nothing.'; do
   grep -qF -- "$line" <<<"$story" || fail "the story lacks: $line"
 done
 # The quick container's card is the same table as the crosshair's, and a
@@ -95,7 +98,10 @@ for file in MCM/Config/Lanternwick/config.json MCM/Config/Lanternwick/settings.i
   grep -qxF -- "$want" "$work/demo.jsonl" || fail "the demo does not install the shipped $file: $want"
 done
 if grep -q '^{"wrote":' "$work/demo.jsonl"; then fail "the demo writes a file of its own"; fi
-# The two tables after the two messages are the same, record for record.
+# The two tables after the two messages are the same, record for record, and
+# hold every entry of the shipped file.
+[ "$(grep -m1 '^{"translations":' "$work/demo.jsonl" | grep -o '\["\$' | wc -l)" -eq "$texts" ] ||
+  fail "the translator's table does not hold the shipped file's $texts entries"
 [ "$(grep '^{"translations":' "$work/demo.jsonl" | sort -u | wc -l)" -eq 1 ] &&
   [ "$(grep -c '^{"translations":' "$work/demo.jsonl")" -eq 2 ] ||
   fail "the translator's table is not recorded twice, the same, after the two messages"
