@@ -123,10 +123,9 @@ bool HadLine(const CacheSession& session, const std::string& key, std::int32_t o
   return !IsOwnSite(offset, displacementOffset) && session.Find(SiteKey(key)) != nullptr;
 }
 
-std::uintptr_t ResolveWith(const ResolverContext& context, CacheSession& session,
-                           const char* name, KnownOffsets known, const char* pattern,
-                           std::int32_t offset, std::int32_t displacementOffset,
-                           std::int32_t instructionLength) {
+std::uintptr_t ResolveWith(const ResolverContext& context, CacheSession& session, const char* name,
+                           KnownOffsets known, const char* pattern, std::int32_t offset,
+                           std::int32_t displacementOffset, std::int32_t instructionLength) {
   // Ours to consume: gone before we return, on every path.
   KnownOffsets owned = std::move(known);
 
@@ -140,8 +139,7 @@ std::uintptr_t ResolveWith(const ResolverContext& context, CacheSession& session
   } else if (pattern) {
     std::size_t matched = 0;
     if (useCache) {
-      found.site =
-          ProvenSite(context, session, key, pattern, offset, displacementOffset, &matched);
+      found.site = ProvenSite(context, session, key, pattern, offset, displacementOffset, &matched);
     }
     if (found.site != 0) {
       // Whatever the entry's own line says: its site proves the address.

@@ -47,7 +47,7 @@ const Entry kGlobal{"g_x", "48 8B 05 ? ? ? ? 48 85 C0 74 0C", 3, 7, 0x4000, 0x90
 const Entry kOtherGlobal{"g_y", "48 8B 0D ? ? ? ? 4C 8D 43 38", 3, 7, 0x4100, 0x9008};
 const Entry kTable{"Table", "48 8D 05 ? ? ? ? 48 8B D9 C6 41 08 01", 3, 7, 0x4200, 0xA000};
 const Entry kOtherTable{"OtherTable", "48 8D 05 ? ? ? ? 48 89 03 48 8D 05", 3, 7, 0x4300, 0xA100};
-const Entry* const kEntries[] = {&kFunction, &kOther,  &kCall,      &kOtherCall,
+const Entry* const kEntries[] = {&kFunction, &kOther,       &kCall,  &kOtherCall,
                                  &kGlobal,   &kOtherGlobal, &kTable, &kOtherTable};
 
 std::string Hex(std::uint32_t value) {
@@ -117,10 +117,9 @@ class SiteProofTest : public ::testing::Test {
 
   // The file a cold start of this one entry leaves: its line and its site's.
   std::string RightFile(const Entry& entry) {
-    std::string text = std::string("[") + kSection + "]\r\n" + entry.name + "=" +
-                       Hex(entry.right) + "\r\n";
-    if (!OwnSite(entry))
-      text += lw::address::SiteKey(entry.name) + "=" + Hex(entry.site) + "\r\n";
+    std::string text =
+        std::string("[") + kSection + "]\r\n" + entry.name + "=" + Hex(entry.right) + "\r\n";
+    if (!OwnSite(entry)) text += lw::address::SiteKey(entry.name) + "=" + Hex(entry.site) + "\r\n";
     return text;
   }
   std::string File(const Entry& entry, const std::string& value, const std::string& site) {
@@ -209,9 +208,10 @@ TEST_F(SiteProofTest, ASiteThatMatchesDerivesTheAddressWhateverTheValueSays) {
 TEST_F(SiteProofTest, ARightFileIsReadWithoutAScanALogLineOrAWrite) {
   for (const Entry* entry : kEntries) {
     // Spaced as no writer of ours spaces it: a rewrite would show.
-    std::string text = std::string("[") + kSection + "]\n" + entry->name + " = " +
-                       Hex(entry->right) + "\n";
-    if (!OwnSite(*entry)) text += lw::address::SiteKey(entry->name) + "= " + Hex(entry->site) + "\n";
+    std::string text =
+        std::string("[") + kSection + "]\n" + entry->name + " = " + Hex(entry->right) + "\n";
+    if (!OwnSite(*entry))
+      text += lw::address::SiteKey(entry->name) + "= " + Hex(entry->site) + "\n";
     text += "; kept as it is\n";
     lw_test::WriteFile(cachePath, text);
     testing::internal::CaptureStdout();
@@ -275,7 +275,8 @@ TEST_F(SiteProofTest, OneSessionNamesEveryEntryInOneLineAndWritesOnce) {
   std::string right = std::string("[Other]\r\nx=1\r\n[") + kSection + "]\r\n";
   for (const Entry* entry : kEntries) {
     right += std::string(entry->name) + "=" + Hex(entry->right) + "\r\n";
-    if (!OwnSite(*entry)) right += lw::address::SiteKey(entry->name) + "=" + Hex(entry->site) + "\r\n";
+    if (!OwnSite(*entry))
+      right += lw::address::SiteKey(entry->name) + "=" + Hex(entry->site) + "\r\n";
   }
   right += "Unknown=kept\r\n";
   EXPECT_EQ(lw_test::ReadFile(cachePath), right);
@@ -314,9 +315,10 @@ TEST_F(SiteProofTest, AnotherPluginsHooksAreTheGamesState) {
   if (!stub.Mapped()) GTEST_SKIP() << "nothing free below the test image";
   // The call leads to the other plugin's stub; the table's entries to its
   // functions, outside the game's code.
-  image.Put32(kCall.site + 1, static_cast<std::uint32_t>(stub.Address() -
-                                                         (image.base() + kCall.site + 5)));
-  for (std::uint32_t slot = 0; slot < 4; ++slot) image.Put64(kTable.right + 8 * slot, stub.Address());
+  image.Put32(kCall.site + 1,
+              static_cast<std::uint32_t>(stub.Address() - (image.base() + kCall.site + 5)));
+  for (std::uint32_t slot = 0; slot < 4; ++slot)
+    image.Put64(kTable.right + 8 * slot, stub.Address());
 
   // Cold: the call's target is the stub, written as the 32-bit two's
   // complement of its distance below the image.
@@ -338,8 +340,8 @@ TEST_F(SiteProofTest, AnotherPluginsHooksAreTheGamesState) {
   }
 
   // The other plugin's stub moved: the new target, written back, no scan.
-  image.Put32(kCall.site + 1, static_cast<std::uint32_t>(stub.Address() + 0x10 -
-                                                         (image.base() + kCall.site + 5)));
+  image.Put32(kCall.site + 1,
+              static_cast<std::uint32_t>(stub.Address() + 0x10 - (image.base() + kCall.site + 5)));
   testing::internal::CaptureStdout();
   EXPECT_EQ(Resolve(kCall), stub.Address() + 0x10);
   EXPECT_EQ(lw_test::Lines(testing::internal::GetCapturedStdout()),
