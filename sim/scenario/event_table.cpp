@@ -67,7 +67,7 @@ const std::vector<EventEntry>& EventTable() {
       {"start",
        &StartGame,
        {"runtimeVersion", "editor", "scaleform", "messaging", "documents", "counter", "missing",
-        "codeUnreadable", "noFreeSpaceBelowImage", "listenerRefused", "callsThroughStubs"}},
+        "codeUnreadable", "noFreeSpaceBelowImage", "listenerRefused", "callsThroughStubs", "otherPlugin"}},
       {"quit", &QuitGame, {}},
       {"block-log", &BlockLog, {"as"}, {"files"}},
       {"unblock-logs", &UnblockLogs, {}},

@@ -24,13 +24,18 @@ std::string Upper(std::string text) {
 
 // The values the plugin should have stored, by key (upper case: keys match
 // without regard to case, as the profile functions match them).
-std::map<std::string, std::uint32_t> PlantedValues(const GameImage& image) {
+// With sites, also the lines that keep where each pattern was planted.
+std::map<std::string, std::uint32_t> PlantedValues(const GameImage& image, bool withSites = true) {
   std::map<std::string, std::uint32_t> values;
   const ImageLayout& layout = CurrentImageLayout();
   for (std::size_t i = 0; i < layout.rows.size(); ++i) {
     std::string key = CacheKey(SignatureRowAt(i));
     if (key.empty() || layout.rows[i].leadsTo == 0) continue;
     values[Upper(key)] = static_cast<std::uint32_t>(layout.rows[i].leadsTo - image.base);
+    // Where its pattern was planted, for a row that has a site line.
+    std::string site = SiteCacheKey(SignatureRowAt(i));
+    if (withSites && !site.empty() && layout.rows[i].copy != 0)
+      values[Upper(site)] = static_cast<std::uint32_t>(layout.rows[i].copy - image.base);
   }
   return values;
 }
@@ -155,7 +160,8 @@ void RemoveCacheLineEvent(ScenarioContext&, const Json& event) {
 // came from the file; one it holds only now was found by scanning.
 void ShowAddressSources(ScenarioContext& context, const Json&) {
   if (context.starts == 0) throw std::runtime_error("show-address-sources needs a start first");
-  const std::map<std::string, std::uint32_t> planted = PlantedValues(context.image);
+  // The game's addresses: the entries' own lines, not their sites'.
+  const std::map<std::string, std::uint32_t> planted = PlantedValues(context.image, false);
   auto plantedIn = [&](const std::optional<std::string>& text) {
     std::map<std::string, std::string> found;  // upper-case key to value text
     if (!text) return found;
