@@ -155,6 +155,44 @@ void RemoveCacheLineEvent(ScenarioContext&, const Json& event) {
   CurrentTranscript().Add(Json{{"cache-line-removed", key}, {"section", section}});
 }
 
+// Every call-target row's own line in the section keeps only its first
+// `keep` characters, as a write cut short would leave one value.
+void CutCacheValues(ScenarioContext&, const Json& event) {
+  std::string section = Text(event, "section"), rows = Text(event, "rows");
+  if (rows != "call-targets") throw std::runtime_error("\"rows\" must be \"call-targets\"");
+  const std::size_t keep = static_cast<std::size_t>(ReadNumber(event["keep"]));
+  std::string text = ReadFile(kCacheFilePath).value_or("");
+  std::map<std::string, std::string> values;
+  for (const CacheSection& found : ParseCacheFile(text))
+    if (Upper(found.name) == Upper(section))
+      for (const CacheLine& line : found.lines) values.emplace(Upper(line.key), line.value);
+  int cut = 0;
+  for (std::size_t i = 0; i < kSignatureRowCount; ++i) {
+    const SignatureRow& row = SignatureRowAt(i);
+    if (row.leads != Leads::kCallTarget) continue;
+    const std::string key = CacheKey(row);
+    auto value = values.find(Upper(key));
+    if (value == values.end()) throw std::runtime_error("the cache file has no line " + key);
+    text = SetCacheLine(text, section, key, value->second.substr(0, keep));
+    ++cut;
+  }
+  if (!WriteFile(kCacheFilePath, text))
+    throw std::runtime_error(std::string("cannot write ") + kCacheFilePath);
+  CurrentTranscript().Add(
+      Json{{"cache-values-cut", rows}, {"section", section}, {"keep", keep}, {"lines", cut}});
+}
+
+// The file keeps only its first `bytes` bytes, as a rewrite cut short by a
+// crash leaves it.
+void CutCacheFile(ScenarioContext&, const Json& event) {
+  const std::size_t bytes = static_cast<std::size_t>(ReadNumber(event["bytes"]));
+  std::string text = ReadFile(kCacheFilePath).value_or("");
+  if (text.size() <= bytes) throw std::runtime_error("the cache file is not longer than that");
+  if (!WriteFile(kCacheFilePath, text.substr(0, bytes)))
+    throw std::runtime_error(std::string("cannot write ") + kCacheFilePath);
+  CurrentTranscript().Add(Json{{"cache-file-cut", bytes}});
+}
+
 // Where the latest start's addresses came from, as far as the files show it:
 // a planted address that the cache file held before the start and still holds
 // came from the file; one it holds only now was found by scanning.
