@@ -33,9 +33,11 @@ std::uintptr_t AddSigned(std::uintptr_t address, std::int64_t delta) {
 }
 
 // What an entry whose pattern matched at site stands for: site + offset, and
-// when there is a displacement, the place it leads to. `matched` bytes from
-// the site were just read by the match test: a displacement among them is
-// read as it is, one beyond them through the protection change.
+// when there is a displacement, the place it leads to. The scan and the warm
+// start both read it here. `matched` bytes from the site were just read by
+// the match test: a displacement among them is read as it is (the protection
+// change could only make readable what was just read), one beyond them
+// through the protection change.
 std::uintptr_t FollowFrom(std::uintptr_t site, std::size_t matched, std::int32_t offset,
                           std::int32_t displacementOffset, std::int32_t instructionLength) {
   std::uintptr_t a = AddSigned(site, offset);
@@ -50,6 +52,12 @@ std::uintptr_t FollowFrom(std::uintptr_t site, std::size_t matched, std::int32_t
   auto step = static_cast<std::int32_t>(static_cast<std::uint32_t>(d) +
                                         static_cast<std::uint32_t>(instructionLength));
   return AddSigned(a, step);
+}
+
+std::size_t PatternLength(const char* pattern) {
+  std::string bytes, mask;
+  ParsePattern(pattern, std::strlen(pattern), &bytes, &mask);
+  return bytes.size();
 }
 
 // An entry whose address is where its pattern matches keeps its site in its
@@ -78,13 +86,9 @@ Found ScanFor(const ResolverContext& context, const char* pattern, std::int32_t 
 
   Found found;
   found.site = signature.matches.front();
-  found.address = AddSigned(found.site, offset);
-  if (displacementOffset != 0) {
-    std::int32_t d = ReadDisplacement(AddSigned(found.address, displacementOffset));
-    auto step = static_cast<std::int32_t>(static_cast<std::uint32_t>(d) +
-                                          static_cast<std::uint32_t>(instructionLength));
-    found.address = AddSigned(found.address, step);
-  }
+  // The match test has just read the pattern's bytes there.
+  found.address =
+      FollowFrom(found.site, PatternLength(pattern), offset, displacementOffset, instructionLength);
   return found;
 }
 

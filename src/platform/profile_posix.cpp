@@ -77,20 +77,28 @@ bool WriteWholeFile(const char* path, std::string_view content) {
   const std::string target = PosixPath(path);
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
-  // A file the user may not write stays as it is, as on Windows.
-  if (exists && ::access(target.c_str(), W_OK) != 0) return false;
+  // A file the user may not write stays as it is, as on Windows; one without
+  // any write permission is read-only for everyone, root too, as a file with
+  // the read-only attribute is for an administrator.
+  if (exists &&
+      (::access(target.c_str(), W_OK) != 0 || (S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0)))
+    return false;
   const std::string temporary = target + ".tmp";
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   if (exists && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
-  bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
+  // No fsync: the rename is what a killed process can't cut; the file only
+  // stands in for the Windows profile functions, which do not sync either.
+  bool ok = WriteAll(fd, content);
   ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(temporary.c_str());
   return ok;
 }
 
-enum class LineKind { kOther, kSection, kKey };
+// kBare: text without '=' that is no header and no comment, which the
+// section functions take as a key without a value.
+enum class LineKind { kOther, kSection, kKey, kBare };
 
 // One line of the file. `end` is where its text stops (before CR LF or LF),
 // `next` where the following line begins.
@@ -127,7 +135,11 @@ Line Classify(std::string_view content, std::size_t begin) {
     return line;
   }
   std::size_t equals = text.find('=');
-  if (equals == std::string_view::npos) return line;
+  if (equals == std::string_view::npos) {
+    line.kind = LineKind::kBare;
+    line.name = text;
+    return line;
+  }
   line.kind = LineKind::kKey;
   line.name = Trim(text.substr(0, equals));
   line.value = Trim(text.substr(equals + 1));
@@ -351,6 +363,8 @@ std::uint32_t ProfileReadSection(const char* section, char* buffer, std::uint32_
       }
       if (inside && line.kind == LineKind::kKey)
         list.append(line.name).append("=").append(line.value).push_back('\0');
+      else if (inside && line.kind == LineKind::kBare)
+        list.append(line.name).push_back('\0');
       return true;
     });
   }
@@ -386,7 +400,8 @@ bool ProfileWriteSection(const char* section, const char* lines, const char* pat
   std::size_t begin = at.header.next;
   while (begin < at.sectionEnd) {
     Line line = Classify(content, begin);
-    if (line.kind != LineKind::kKey) kept.append(content, line.begin, line.next - line.begin);
+    if (line.kind != LineKind::kKey && line.kind != LineKind::kBare)
+      kept.append(content, line.begin, line.next - line.begin);
     begin = line.next;
   }
   std::string header(content, at.header.begin, at.header.next - at.header.begin);
