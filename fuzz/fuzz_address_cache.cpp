@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,10 @@ void Expect(const char* what, std::uintptr_t resolved, std::uintptr_t planted) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   lw_fuzz::MakePathsAbsolute(argc, argv);
+  // The file is written and replaced for every input: in memory, when the
+  // machine has such a folder and no other was asked for.
+  if (!std::getenv("TMPDIR") && std::filesystem::is_directory("/dev/shm"))
+    setenv("TMPDIR", "/dev/shm", 1);
   TheImage();
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "address/cache_session.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "address/resolve_context.h"
@@ -22,12 +23,7 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 void LogTally(const char* what, unsigned count, const std::string& first) {
   if (count == 0) return;
@@ -35,6 +31,19 @@ void LogTally(const char* what, unsigned count, const std::string& first) {
 }
 
 }  // namespace
+
+std::size_t CacheSession::KeyHash::operator()(std::string_view key) const noexcept {
+  std::size_t h = 0xcbf29ce484222325ull;
+  for (char c : key) h = (h ^ static_cast<unsigned char>(LowerAscii(c))) * 0x100000001b3ull;
+  return h;
+}
+
+bool CacheSession::KeyEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
 
 std::string SiteKey(std::string_view key) {
   std::string site(key);
@@ -64,39 +73,35 @@ CacheSession::CacheSession(const ResolverContext& context)
     parsed.hasEquals = equals != std::string_view::npos;
     parsed.key = Trim(line.substr(0, equals));
     if (parsed.hasEquals) parsed.value = Trim(line.substr(equals + 1));
-    firstLine_.emplace(Lower(parsed.key), lines_.size());
     lines_.push_back(std::move(parsed));
+    firstLine_.emplace(lines_.back().key, std::prev(lines_.end()));
   }
 }
 
 const std::string* CacheSession::Find(std::string_view key) const {
-  auto it = firstLine_.find(Lower(key));
-  if (it == firstLine_.end() || !lines_[it->second].hasEquals) return nullptr;
-  return &lines_[it->second].value;
+  auto it = firstLine_.find(key);
+  if (it == firstLine_.end() || !it->second->hasEquals) return nullptr;
+  return &it->second->value;
 }
 
 void CacheSession::Set(std::string_view key, const std::string& value, std::string_view after,
                        std::string_view before) {
   if (!Enabled()) return;
-  const std::string lower = Lower(key);
-  if (auto it = firstLine_.find(lower); it != firstLine_.end()) {
-    Line& line = lines_[it->second];
+  if (auto it = firstLine_.find(key); it != firstLine_.end()) {
+    Line& line = *it->second;
     if (line.hasEquals && line.value == value) return;
     line.value = value;
     line.hasEquals = true;
     changed_ = true;
     return;
   }
-  std::size_t at = lines_.size();
+  auto at = lines_.end();
   if (!after.empty())
-    if (auto it = firstLine_.find(Lower(after)); it != firstLine_.end()) at = it->second + 1;
-  if (at == lines_.size() && !before.empty())
-    if (auto it = firstLine_.find(Lower(before)); it != firstLine_.end()) at = it->second;
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{std::string(key), value});
-  if (at + 1 != lines_.size())
-    for (auto& [name, index] : firstLine_)
-      if (index >= at) ++index;
-  firstLine_.emplace(lower, at);
+    if (auto it = firstLine_.find(after); it != firstLine_.end()) at = std::next(it->second);
+  if (at == lines_.end() && !before.empty())
+    if (auto it = firstLine_.find(before); it != firstLine_.end()) at = it->second;
+  auto added = lines_.insert(at, Line{std::string(key), value});
+  firstLine_.emplace(added->key, added);
   changed_ = true;
 }
 

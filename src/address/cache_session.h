@@ -5,10 +5,10 @@
 // line per load, however many entries it was.
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 namespace lw::address {
 
@@ -56,10 +56,21 @@ class CacheSession {
     std::string first;
   };
 
+  // Keys matched without regard to case, looked up without a copy.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const noexcept;
+  };
+  struct KeyEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept;
+  };
+
   const char* path_ = nullptr;
   const char* section_ = nullptr;
-  std::vector<Line> lines_;
-  std::unordered_map<std::string, std::size_t> firstLine_;  // lower-case key -> line
+  // In file order; a line put between two others leaves every other where it is.
+  std::list<Line> lines_;
+  std::unordered_map<std::string, std::list<Line>::iterator, KeyHash, KeyEqual> firstLine_;
   bool changed_ = false;
   bool finished_ = false;
   Tally foundAgain_;

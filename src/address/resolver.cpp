@@ -54,12 +54,6 @@ std::uintptr_t FollowFrom(std::uintptr_t site, std::size_t matched, std::int32_t
   return AddSigned(a, step);
 }
 
-std::size_t PatternLength(const char* pattern) {
-  std::string bytes, mask;
-  ParsePattern(pattern, std::strlen(pattern), &bytes, &mask);
-  return bytes.size();
-}
-
 // An entry whose address is where its pattern matches keeps its site in its
 // own line; every other entry has a line of its own for it.
 bool IsOwnSite(std::int32_t offset, std::int32_t displacementOffset) {
@@ -88,7 +82,7 @@ Found ScanFor(const ResolverContext& context, const char* pattern, std::int32_t 
   found.site = signature.matches.front();
   // The match test has just read the pattern's bytes there.
   found.address =
-      FollowFrom(found.site, PatternLength(pattern), offset, displacementOffset, instructionLength);
+      FollowFrom(found.site, signature.length, offset, displacementOffset, instructionLength);
   return found;
 }
 
