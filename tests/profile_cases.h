@@ -679,6 +679,13 @@ inline constexpr SectionWriteCase kSectionWriteCases[] = {
      .wineAfter = "[S]\r\nb=3\r\n[T]\r\nx=9\r\n"},
 };
 
+// A UTF-16 LE file with its mark: read as text, and written back as UTF-16.
+// The texts are the bytes, NULs included; "\xE9" reads as its one byte.
+inline constexpr std::string_view kUtf16File =
+    "\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0\x30\0x\0\x31\0\x30\0\r\0\n\0t\0=\0h\0\xE9\0\r\0\n\0"sv;
+inline constexpr std::string_view kUtf16FileAfterWrite =
+    "\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0\x30\0x\0\x32\0\x30\0\r\0\n\0t\0=\0h\0\xE9\0\r\0\n\0"sv;
+
 #undef LW_SETTINGS_FILE
 #undef LW_LONG_VALUE_CUT
 #undef LW_LONG_VALUE

@@ -46,11 +46,35 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Whole file; false when it can't be read (missing, a folder, no path).
-bool ReadWholeFile(const char* path, std::string* content) {
+constexpr std::string_view kUtf16Mark = "\xFF\xFE";
+
+// A UTF-16 LE file (with its mark) as the "A" functions see it: each unit
+// one character, and one past Latin-1 a '?'.
+std::string FromUtf16(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size() / 2);
+  for (std::size_t i = kUtf16Mark.size(); i + 1 < bytes.size(); i += 2) {
+    const unsigned unit = static_cast<unsigned char>(bytes[i]) |
+                          static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    text.push_back(unit <= 0xFF ? static_cast<char>(unit) : '?');
+  }
+  return text;
+}
+
+std::string ToUtf16(std::string_view text) {
+  std::string bytes(kUtf16Mark);
+  for (char c : text) {
+    bytes.push_back(c);
+    bytes.push_back('\0');
+  }
+  return bytes;
+}
+
+// Whole file, the raw bytes; false when it can't be read (missing, a folder,
+// no path).
+bool ReadRawFile(const std::string& path, std::string* content) {
   content->clear();
-  if (!path) return false;
-  std::FILE* file = std::fopen(PosixPath(path).c_str(), "rb");
+  std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
   char chunk[4096];
   std::size_t got = 0;
@@ -59,6 +83,25 @@ bool ReadWholeFile(const char* path, std::string* content) {
   std::fclose(file);
   if (!ok) content->clear();
   return ok;
+}
+
+// Whole file as text; a UTF-16 file is read as such.
+bool ReadWholeFile(const char* path, std::string* content) {
+  content->clear();
+  if (!path || !ReadRawFile(PosixPath(path), content)) return false;
+  if (content->substr(0, kUtf16Mark.size()) == kUtf16Mark) *content = FromUtf16(*content);
+  return true;
+}
+
+// Whether the file there is UTF-16, so that a rewrite keeps it so.
+bool IsUtf16File(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  char mark[2] = {};
+  const bool utf16 = std::fread(mark, 1, sizeof mark, file) == sizeof mark &&
+                     std::string_view(mark, sizeof mark) == kUtf16Mark;
+  std::fclose(file);
+  return utf16;
 }
 
 bool WriteAll(int fd, std::string_view content) {
@@ -83,6 +126,8 @@ bool WriteWholeFile(const char* path, std::string_view content) {
   if (exists &&
       (::access(target.c_str(), W_OK) != 0 || (S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0)))
     return false;
+  const std::string encoded = exists && IsUtf16File(target) ? ToUtf16(content) : std::string();
+  if (!encoded.empty()) content = encoded;
   const std::string temporary = target + ".tmp";
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;

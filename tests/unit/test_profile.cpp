@@ -126,6 +126,18 @@ TEST_P(ProfileSectionWrite, ReplacesOnlyItsSection) {
 INSTANTIATE_TEST_SUITE_P(Table, ProfileSectionWrite, testing::ValuesIn(cases::kSectionWriteCases),
                          [](const auto& info) { return CaseName(info.param.name); });
 
+TEST(ProfileUtf16, ReadAsTextAndWrittenBackAsUtf16) {
+  lw_test::TempDir files("lw-profile");
+  std::string path = files.File("case.ini");
+  lw_test::WriteFile(path, cases::kUtf16File);
+  EXPECT_EQ(ProfileReadInt("S", "k", 7, path.c_str()), 0x10u);
+  char buffer[16] = {};
+  EXPECT_EQ(ProfileReadString("S", "t", "", buffer, sizeof buffer, path.c_str()), 2u);
+  EXPECT_STREQ(buffer, "h\xE9");
+  EXPECT_TRUE(ProfileWriteString("S", "k", "0x20", path.c_str()));
+  EXPECT_EQ(lw_test::ReadFile(path), std::string(cases::kUtf16FileAfterWrite));
+}
+
 TEST(ProfileReplace, AFileTheUserMayNotWriteStaysAsItIs) {
   lw_test::TempDir files("lw-profile");
   std::string path = files.File("case.ini");

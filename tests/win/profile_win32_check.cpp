@@ -209,6 +209,26 @@ int main() {
            RunSectionWrite(c, wineAnswer ? c.wineAfter : c.after, path));
     DeleteFileA(path.c_str());
   }
+  {
+    std::string path = folder + "\\utf16.ini";
+    std::string problems;
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+      std::fwrite(lw::test::profile::kUtf16File.data(), 1, lw::test::profile::kUtf16File.size(),
+                  file);
+      std::fclose(file);
+    }
+    if (GetPrivateProfileIntA("S", "k", 7, path.c_str()) != 0x10) problems += "k not read; ";
+    char text[16] = {};
+    GetPrivateProfileStringA("S", "t", "", text, sizeof text, path.c_str());
+    if (std::string(text) != "h\xE9") problems += "t read as " + Printable(text) + "; ";
+    WritePrivateProfileStringA("S", "k", "0x20", path.c_str());
+    std::string after;
+    ReadFileBytes(path, &after);
+    if (after != lw::test::profile::kUtf16FileAfterWrite)
+      problems += "file " + Printable(after) + "; ";
+    report("utf-16", "read as text, written back as UTF-16", false, problems);
+    DeleteFileA(path.c_str());
+  }
   RemoveDirectoryA(folder.c_str());
 
   std::printf("profile: %d passed, %d failed\n", passed, failed);
