@@ -138,10 +138,19 @@ class Story {
              (record.value("refused", false) ? "; F4SE refuses it." : "."));
     } else if (kind == "cache-section") {
       bool all = record.value("lines", Json(0)) == record.value("planted", Json(-1));
+      // "NAME@site" lines say where an entry's pattern matched, so that the
+      // entry can be derived again from there.
+      long long sites = 0;
+      for (const Json& key : record.value("keys", Json::array()))
+        sites += key.is_string() && key.get<std::string>().ends_with("@site");
+      long long lines = record.value("lines", Json(0)).get<long long>();
+      std::string parts = sites ? " (" + Count(lines - sites, "address") + " and " +
+                                      Count(sites, "place") + " where their patterns matched)"
+                                : "";
       Step("The address cache file's section " + head.get<std::string>() + " holds " +
-           Compact(record.value("lines", Json(0))) + " lines, " +
+           Count(lines, "line") + parts + ", " +
            (all ? "each" : Compact(record.value("planted", Json(0))) + " of them") +
-           " the address the game really has" +
+           " what the game really has" +
            (record.contains("other") && !record["other"].empty()
                 ? "; the others: " + Compact(record["other"])
                 : "") +

@@ -98,6 +98,13 @@ for file in MCM/Config/Lanternwick/config.json MCM/Config/Lanternwick/settings.i
   grep -qxF -- "$want" "$work/demo.jsonl" || fail "the demo does not install the shipped $file: $want"
 done
 if grep -q '^{"wrote":' "$work/demo.jsonl"; then fail "the demo writes a file of its own"; fi
+# The cache file's lines told as the transcript counts them: addresses, and
+# the places their patterns matched ("@site" keys).
+section=$(grep -m1 '^{"cache-section":' "$work/demo.jsonl")
+lines=$(sed -E 's/.*"lines":([0-9]+).*/\1/' <<<"$section")
+sites=$(grep -o '@site"' <<<"$section" | wc -l)
+grep -qF "holds $lines lines ($((lines - sites)) addresses and $sites places where their patterns matched), each what the game really has." <<<"$story" ||
+  fail "the cache file's section is not told as $lines lines, $sites of them sites"
 # The two tables after the two messages are the same, record for record, and
 # hold every entry of the shipped file.
 [ "$(grep -m1 '^{"translations":' "$work/demo.jsonl" | grep -o '\["\$' | wc -l)" -eq "$texts" ] ||
