@@ -30,7 +30,7 @@
 #include "address/scan_batch.h"
 #include "bench_image.h"
 #include "patch/hook_sites.h"
-#include "patch/install_hooks.h"
+#include "plugin/install_hooks.h"
 
 namespace {
 
