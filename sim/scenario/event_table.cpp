@@ -36,6 +36,7 @@ void GameDataReady(ScenarioContext&, const Json&);
 void GameSettingEvent(ScenarioContext&, const Json&);
 void DataFileEvent(ScenarioContext&, const Json&);
 void TranslateEvent(ScenarioContext&, const Json&);
+void CheckTranslations(ScenarioContext&, const Json&);
 void TranslatorEvent(ScenarioContext&, const Json&);
 void ShowTranslations(ScenarioContext&, const Json&);
 void RefuseAllocation(ScenarioContext&, const Json&);
@@ -122,6 +123,7 @@ const std::vector<EventEntry>& EventTable() {
        {"hex", "text", "lines", "eol", "encoding", "from", "shipped", "unreadable"},
        {"path"}},
       {"translate", &TranslateEvent, {"key", "keys"}},
+      {"check-translations", &CheckTranslations, {}, {"path"}},
       {"translator", &TranslatorEvent, {"manager", "translator", "capacity"}},
       {"show-translations", &ShowTranslations, {}},
       {"refuse-allocation", &RefuseAllocation, {"after"}},
