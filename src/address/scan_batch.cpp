@@ -81,10 +81,11 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
   const auto* base = reinterpret_cast<const std::uint8_t*>(region.begin);
   const std::uintptr_t readable = region.readEnd > region.begin ? region.readEnd - region.begin : 0;
   const std::size_t span = std::min<std::uintptr_t>(readable, region.positions);
-  // What this region's code holds, from a few samples: about 1/250 of a
-  // large image, all of a small one.
+  // What this region's code holds, from samples spread evenly over it: 128
+  // KiB of a large image (a fraction of a millisecond to count), all of a
+  // small one. The anchors are chosen by what these show.
   detail::CodeShares shares;
-  constexpr std::size_t kSamples = 16, kSampleSize = 16384;
+  constexpr std::size_t kSamples = 64, kSampleSize = 2048;
   if (span <= kSamples * kSampleSize) {
     shares.AddSample(base, span);
   } else {
@@ -147,14 +148,15 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
     }
   };
 
-  // The filter passes positions a block at a time, reading the byte after
-  // each; `last` leaves that byte readable. The rest goes one by one.
+  // The filter hands over the positions holding an anchor's pair, a block at
+  // a time, reading the byte after each; `last` leaves that byte readable.
+  // The rest goes one by one.
   std::size_t candidates[512];
   std::size_t q = 0;
   while (q < last && open > 0) {
     std::size_t count = 0;
-    const std::size_t next = filter.Find(base, q, last, candidates, std::size(candidates), &count);
-    passed += count;
+    const std::size_t next =
+        filter.Find(base, q, last, candidates, std::size(candidates), &count, &passed);
     for (std::size_t c = 0; c < count && open > 0; ++c) look(candidates[c]);
     if (next == q) break;  // fewer than a block left
     q = next;
@@ -166,6 +168,7 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
     stats->positions = filtered;
     stats->passed = passed;
     stats->anchored = anchored;
+    stats->buckets = filter.buckets();
   }
 }
 
