@@ -2,6 +2,7 @@
 // What one resolution works against. The plugin has one such context for the
 // whole process (its image, its cache file, its memo); tests and benchmarks
 // make their own, so that each can use its own image, file and memo.
+#include <cstddef>
 #include <cstdint>
 
 #include "address/cached_value.h"
@@ -26,6 +27,9 @@ struct ResolverContext {
   // and leave the matches in the memo. Called once per resolution at most.
   void (*beforeScan)(void* user) = nullptr;
   void* beforeScanUser = nullptr;
+  // Counts, when set, the signatures scanned for one by one (not found by a
+  // search ahead): benchmarks hold the one pass to finding them all.
+  std::size_t* scansAlone = nullptr;
 };
 
 // The memo a resolution remembers its matches in: the context's, else the

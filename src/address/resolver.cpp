@@ -40,6 +40,7 @@ std::uintptr_t ScanFor(const ResolverContext& context, const char* pattern, std:
     signature = SignaturePattern(pattern, std::strlen(pattern), memo);
   }
   if (!signature.done) {
+    if (context.scansAlone) ++*context.scansAlone;
     ScanIn(signature, RegionFor(context), 1, context.method);
   }
   if (signature.matches.empty()) throw no_result_exception();
