@@ -1,8 +1,8 @@
 #pragma once
 // How often byte values and pairs of adjacent bytes occur in compiled x86-64
-// code, measured once over a large library's code (see
-// scripts/x86-frequencies.py). The scanner anchors its signatures on what is
-// rare there.
+// code, measured once over the code of three compilers, MSVC's among them
+// (see scripts/x86-frequencies.py): the prior for what the samples of the
+// image searched cannot tell.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
