@@ -30,6 +30,8 @@
 #include "address/entry_table.h"
 #include "address/resolve_context.h"
 #include "address/scan_batch.h"
+#include "address/scan_filter.h"
+#include "address/x86_frequencies.h"
 #include "bench_image.h"
 #include "patch/hook_sites.h"
 #include "patch/install_hooks.h"
@@ -312,6 +314,46 @@ void BM_ResolveAllWarm(benchmark::State& state, CodeSource source) {
   ReportPerPattern(state, totalMs, Image(source).patternCount());
 }
 
+// What the one pass does before it reads the image: 64 samples of 2 KiB
+// counted, and the anchors of the table's signatures chosen and placed in
+// the buckets by what they show. Reported apart: sample_ms, choose_ms.
+void BM_OnePassSetup(benchmark::State& state, CodeSource source) {
+  if (!Available(state, source)) return;
+  bench::PlantedImage& image = Image(source);
+  std::vector<lw::address::detail::AnchorChoice> choices;
+  for (const std::string& text : image.patterns()) {
+    SignatureMatchMemo memo;
+    SignaturePattern p(text.c_str(), text.size(), memo);
+    lw::address::detail::AnchorChoice choice;
+    for (std::size_t i = 0; i + 1 < p.length; ++i) {
+      if (p.mask[i] == '?' || p.mask[i + 1] == '?') continue;
+      choice.offsets.push_back(static_cast<std::uint32_t>(i));
+      choice.keys.push_back(static_cast<std::uint16_t>(
+          static_cast<std::uint8_t>(p.bytes[i]) | static_cast<std::uint8_t>(p.bytes[i + 1]) << 8));
+    }
+    choices.push_back(std::move(choice));
+  }
+  const auto* base = reinterpret_cast<const std::uint8_t*>(image.base());
+  const std::size_t span = image.region().positions;
+  double sampleMs = 0, chooseMs = 0;
+  for (auto _ : state) {
+    lw::address::detail::CodeShares shares;
+    Timed(&sampleMs, [&] {
+      for (std::size_t i = 0; i < 64; ++i) shares.AddSample(base + (span - 2048) / 63 * i, 2048);
+    });
+    Timed(&chooseMs, [&] {
+      const lw::address::detail::PairFilter filter(lw::address::detail::FilterKind::kBuckets,
+                                                   choices, shares);
+      benchmark::DoNotOptimize(filter.chosen().data());
+    });
+  }
+  const double runs = static_cast<double>(state.iterations() ? state.iterations() : 1);
+  state.counters["sample_ms"] = sampleMs / runs;
+  state.counters["choose_ms"] = chooseMs / runs;
+}
+
+BENCHMARK_CAPTURE(BM_OnePassSetup, filler, CodeSource::kFiller)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OnePassSetup, real, CodeSource::kFile)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllPlain, filler, CodeSource::kFiller)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllFast, filler, CodeSource::kFiller)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllSse2, filler, CodeSource::kFiller)->Unit(benchmark::kMillisecond);

@@ -257,32 +257,37 @@ constexpr float kAnchoredCost = 4;
 // Anchors weighed per signature: its rarest pairs.
 constexpr std::size_t kCandidates = 8;
 
-// One bucket while anchors are placed: its nibble sets, the bytes they let
-// through as first and as second byte, and the sums of the pair shares
-// against those (row[f]: over the second bytes, col[s]: over the first).
+// One bucket while anchors are placed: its nibble sets, and the sums of the
+// pair shares against the bytes they let through (row[f]: over the second
+// bytes, col[s]: over the first).
 struct Building {
   std::uint16_t nibbles[4] = {};
-  std::vector<std::uint8_t> firsts, seconds;
   float row[256] = {};
   float col[256] = {};
 };
 
+// Bytes a bucket would let through anew.
+struct NewBytes {
+  std::uint8_t byte[32];
+  int count = 0;
+};
+
 // The bytes that nibble sets (low, high) let through once the nibbles of
-// `byte` are added, and were not let through before.
-void NewBytes(std::uint16_t low, std::uint16_t high, std::uint8_t byte,
-              std::vector<std::uint8_t>* out) {
-  out->clear();
+// `byte` are added, and did not before.
+NewBytes Added(std::uint16_t low, std::uint16_t high, std::uint8_t byte) {
+  NewBytes out;
   const int lo = byte & 15, hi = byte >> 4;
   const bool newLow = (low >> lo & 1) == 0, newHigh = (high >> hi & 1) == 0;
   const auto lows = static_cast<std::uint16_t>(low | 1u << lo);
   const auto highs = static_cast<std::uint16_t>(high | 1u << hi);
   if (newLow)
     for (int h = 0; h < 16; ++h)
-      if (highs >> h & 1) out->push_back(static_cast<std::uint8_t>(h << 4 | lo));
+      if (highs >> h & 1) out.byte[out.count++] = static_cast<std::uint8_t>(h << 4 | lo);
   if (newHigh)
     for (int l = 0; l < 16; ++l)
       if ((lows >> l & 1) && !(newLow && l == lo))
-        out->push_back(static_cast<std::uint8_t>(hi << 4 | l));
+        out.byte[out.count++] = static_cast<std::uint8_t>(hi << 4 | l);
+  return out;
 }
 
 }  // namespace
@@ -348,9 +353,12 @@ void PairFilter::BuildCover(const std::vector<AnchorChoice>& choices, const Code
 }
 
 void PairFilter::BuildBuckets(const std::vector<AnchorChoice>& choices, const CodeShares& shares) {
-  std::vector<float> share(65536);
+  // The shares by key (first | second << 8) and by first byte (first * 256 +
+  // second), so that both sums below run along memory.
+  std::vector<float> share(65536), byFirst(65536);
   shares.PairTable(share.data());
-  auto pair = [&](std::uint8_t f, std::uint8_t s) { return share[f | s << 8]; };
+  for (int f = 0; f < 256; ++f)
+    for (int v = 0; v < 256; ++v) byFirst[f * 256 + v] = share[f | v << 8];
 
   // Each signature's rarest distinct pairs (ties: the earliest offset).
   std::vector<std::vector<std::size_t>> candidates(choices.size());
@@ -377,41 +385,47 @@ void PairFilter::BuildBuckets(const std::vector<AnchorChoice>& choices, const Co
                    [&](std::size_t a, std::size_t b) { return rarest[a] > rarest[b]; });
 
   std::vector<Building> buckets(kBuckets);
+  int used = 0;  // buckets [0, used) hold anchors; the rest are alike
   std::vector<std::uint64_t> taken(65536 / 64, 0);
-  std::vector<std::uint8_t> newFirsts, newSeconds, bestFirsts, bestSeconds;
   for (std::size_t i : order) {
     const AnchorChoice& c = choices[i];
     float bestCost = 0;
     std::size_t bestK = candidates[i].front();
     int bestBucket = -1;
+    NewBytes bestFirsts, bestSeconds;
     for (std::size_t k : candidates[i]) {
       const std::uint16_t key = c.keys[k];
       const std::uint8_t f = First(key), s = Second(key);
       // A pair another signature anchors on adds no positions of its own.
-      const float anchored = InPairs(taken.data(), key) ? 0 : share[key];
-      for (int b = 0; b < kBuckets; ++b) {
+      const float anchored = kAnchoredCost * (InPairs(taken.data(), key) ? 0 : share[key]);
+      if (bestBucket >= 0 && anchored >= bestCost) continue;
+      for (int b = 0; b < std::min(used + 1, kBuckets); ++b) {
         const Building& bucket = buckets[b];
-        NewBytes(bucket.nibbles[0], bucket.nibbles[1], f, &newFirsts);
-        NewBytes(bucket.nibbles[2], bucket.nibbles[3], s, &newSeconds);
+        const NewBytes firsts = Added(bucket.nibbles[0], bucket.nibbles[1], f);
+        const NewBytes seconds = Added(bucket.nibbles[2], bucket.nibbles[3], s);
         // The pairs the bucket lets through anew: new first bytes against
         // the old second ones, the old first against the new second, and
-        // new against new.
+        // new against new (skipped once the cost is past the best).
         float added = 0;
-        for (std::uint8_t x : newFirsts) added += bucket.row[x];
-        for (std::uint8_t y : newSeconds) added += bucket.col[y];
-        for (std::uint8_t x : newFirsts)
-          for (std::uint8_t y : newSeconds) added += pair(x, y);
-        const float cost = kPassCost * added + kAnchoredCost * anchored;
+        for (int x = 0; x < firsts.count; ++x) added += bucket.row[firsts.byte[x]];
+        for (int y = 0; y < seconds.count; ++y) added += bucket.col[seconds.byte[y]];
+        if (bestBucket >= 0 && anchored + kPassCost * added >= bestCost) continue;
+        for (int x = 0; x < firsts.count; ++x) {
+          const float* from = &byFirst[firsts.byte[x] * 256];
+          for (int y = 0; y < seconds.count; ++y) added += from[seconds.byte[y]];
+        }
+        const float cost = anchored + kPassCost * added;
         if (bestBucket < 0 || cost < bestCost) {
           bestCost = cost;
           bestK = k;
           bestBucket = b;
-          bestFirsts = newFirsts;
-          bestSeconds = newSeconds;
+          bestFirsts = firsts;
+          bestSeconds = seconds;
         }
       }
     }
     chosen_[i] = bestK;
+    used = std::max(used, bestBucket + 1);
     const std::uint16_t key = c.keys[bestK];
     taken[key >> 6] |= std::uint64_t{1} << (key & 63);
     Building& bucket = buckets[bestBucket];
@@ -420,13 +434,13 @@ void PairFilter::BuildBuckets(const std::vector<AnchorChoice>& choices, const Co
     bucket.nibbles[1] = static_cast<std::uint16_t>(bucket.nibbles[1] | 1u << (f >> 4));
     bucket.nibbles[2] = static_cast<std::uint16_t>(bucket.nibbles[2] | 1u << (s & 15));
     bucket.nibbles[3] = static_cast<std::uint16_t>(bucket.nibbles[3] | 1u << (s >> 4));
-    for (std::uint8_t x : bestFirsts) {
-      bucket.firsts.push_back(x);
-      for (int y = 0; y < 256; ++y) bucket.col[y] += pair(x, static_cast<std::uint8_t>(y));
+    for (int x = 0; x < bestFirsts.count; ++x) {
+      const float* from = &byFirst[bestFirsts.byte[x] * 256];
+      for (int y = 0; y < 256; ++y) bucket.col[y] += from[y];
     }
-    for (std::uint8_t y : bestSeconds) {
-      bucket.seconds.push_back(y);
-      for (int x = 0; x < 256; ++x) bucket.row[x] += pair(static_cast<std::uint8_t>(x), y);
+    for (int y = 0; y < bestSeconds.count; ++y) {
+      const float* to = &share[bestSeconds.byte[y] << 8];
+      for (int x = 0; x < 256; ++x) bucket.row[x] += to[x];
     }
   }
   for (int b = 0; b < kBuckets; ++b) {
