@@ -406,8 +406,12 @@ Scaled& ScaledImage(std::int64_t mib, std::int64_t patterns, CodeSource source) 
   return current;
 }
 
+// The filter of each tier, by the fourth argument.
+constexpr ScanMethod kTiers[] = {ScanMethod::kFast, ScanMethod::kSsse3, ScanMethod::kSse2};
+
 void BM_OnePassScaling(benchmark::State& state) {
   const auto source = state.range(2) ? CodeSource::kFile : CodeSource::kFiller;
+  const ScanMethod method = kTiers[state.range(3)];
   if (!Available(state, source)) return;
   Scaled& scaled = ScaledImage(state.range(0), state.range(1), source);
   const auto& texts = scaled.image->patterns();
@@ -423,9 +427,8 @@ void BM_OnePassScaling(benchmark::State& state) {
       pointers.push_back(records.back().get());
     }
     state.ResumeTiming();
-    Timed(&totalMs, [&] {
-      lw::address::ScanFirstMatches(pointers, scaled.image->region(), ScanMethod::kFast, &stats);
-    });
+    Timed(&totalMs,
+          [&] { lw::address::ScanFirstMatches(pointers, scaled.image->region(), method, &stats); });
     state.PauseTiming();
     for (std::size_t i = 0; i < records.size(); ++i) {
       if (records[i]->matches.empty() || records[i]->matches.front() != scaled.firsts[i])
@@ -450,8 +453,16 @@ void BM_OnePassScaling(benchmark::State& state) {
   state.counters["anchored_pct"] = 100.0 * static_cast<double>(stats.anchored) / positions;
 }
 
-BENCHMARK(BM_OnePassScaling)
-    ->ArgsProduct({{16, 64, 256}, {10, 103, 500}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+// MiB x signatures x code, AVX2; the table's signatures also with the SSSE3
+// and SSE2 tiers at 64 and 256 MiB. One image at a time is kept, so the runs
+// of one image follow each other.
+void ScalingArgs(benchmark::internal::Benchmark* b) {
+  for (std::int64_t mib : {16, 64, 256})
+    for (std::int64_t patterns : {10, 103, 500})
+      for (std::int64_t real : {0, 1})
+        for (std::int64_t tier = 0; tier < (patterns == 103 && mib >= 64 ? 3 : 1); ++tier)
+          b->Args({mib, patterns, real, tier});
+}
+BENCHMARK(BM_OnePassScaling)->Apply(ScalingArgs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
