@@ -92,7 +92,7 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
     for (std::size_t i = 0; i < kSamples; ++i)
       shares.AddSample(base + (span - kSampleSize) / (kSamples - 1) * i, kSampleSize);
   }
-  const detail::PairFilter filter(KindFor(method), choices, shares);
+  detail::PairFilter filter(KindFor(method), choices, shares);
   std::vector<Anchor> anchors;
   std::uint32_t maxOffset = 0;
   for (std::size_t i = 0; i < choices.size(); ++i) {
@@ -134,6 +134,7 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
     std::memcpy(&key, base + q, sizeof key);
     if (((keys[key >> 6] >> (key & 63)) & 1) == 0) return;
     ++anchored;
+    bool settledHere = false;
     for (std::size_t i = firstOf[key]; i < anchors.size() && anchors[i].key == key; ++i) {
       const Anchor& a = anchors[i];
       if (settled[a.record] || q < a.offset) continue;
@@ -144,8 +145,16 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
       if (base[start + a.check] != a.checkByte || !record.MatchesAt(base + start)) continue;
       record.Record(region.begin + start, region.readEnd);
       settled[a.record] = 1;
+      settledHere = true;
       --open;
     }
+    // A pair whose signatures are all found is of no more use: the filter
+    // stops handing over its positions.
+    if (!settledHere) return;
+    for (std::size_t i = firstOf[key]; i < anchors.size() && anchors[i].key == key; ++i)
+      if (!settled[anchors[i].record]) return;
+    keys[key >> 6] &= ~(std::uint64_t{1} << (key & 63));
+    filter.Drop(key);
   };
 
   // The filter hands over the positions holding an anchor's pair, a block at

@@ -101,8 +101,10 @@ std::size_t RarestPair(const AnchorChoice& choice, const CodeShares& shares, All
 #if LW_FILTER_X86_64
 
 // The first stage over 32 positions at base + q: bit i set when some bucket
-// holds all four nibbles of bytes q + i and q + i + 1. Two groups of eight
-// buckets, four shuffles each, however many buckets hold anchors.
+// holds all four nibbles of bytes q + i and q + i + 1. One or two groups of
+// eight buckets, four shuffles each, however many of its buckets hold
+// anchors.
+template <bool kTwoGroups>
 LW_FILTER_AVX2 LW_FILTER_INLINE std::uint32_t BucketBlockAvx2(const std::uint8_t* tables,
                                                               const std::uint8_t* at) {
   const __m256i low = _mm256_set1_epi8(0x0F);
@@ -118,16 +120,20 @@ LW_FILTER_AVX2 LW_FILTER_INLINE std::uint32_t BucketBlockAvx2(const std::uint8_t
                                         _mm256_shuffle_epi8(_mm256_loadu_si256(t + 1), hi0)),
                        _mm256_and_si256(_mm256_shuffle_epi8(_mm256_loadu_si256(t + 2), lo1),
                                         _mm256_shuffle_epi8(_mm256_loadu_si256(t + 3), hi1)));
-  const __m256i group1 =
-      _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(_mm256_loadu_si256(t + 4), lo0),
-                                        _mm256_shuffle_epi8(_mm256_loadu_si256(t + 5), hi0)),
-                       _mm256_and_si256(_mm256_shuffle_epi8(_mm256_loadu_si256(t + 6), lo1),
-                                        _mm256_shuffle_epi8(_mm256_loadu_si256(t + 7), hi1)));
-  const __m256i any = _mm256_or_si256(group0, group1);
+  __m256i any = group0;
+  if constexpr (kTwoGroups) {
+    const __m256i group1 =
+        _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(_mm256_loadu_si256(t + 4), lo0),
+                                          _mm256_shuffle_epi8(_mm256_loadu_si256(t + 5), hi0)),
+                         _mm256_and_si256(_mm256_shuffle_epi8(_mm256_loadu_si256(t + 6), lo1),
+                                          _mm256_shuffle_epi8(_mm256_loadu_si256(t + 7), hi1)));
+    any = _mm256_or_si256(any, group1);
+  }
   return ~static_cast<std::uint32_t>(
       _mm256_movemask_epi8(_mm256_cmpeq_epi8(any, _mm256_setzero_si256())));
 }
 
+template <bool kTwoGroups>
 LW_FILTER_AVX2 std::size_t FindInBucketsAvx2(const std::uint8_t* tables, const std::uint64_t* pairs,
                                              const std::uint8_t* base, std::size_t from,
                                              std::size_t to, std::size_t* out, std::size_t capacity,
@@ -139,14 +145,14 @@ LW_FILTER_AVX2 std::size_t FindInBucketsAvx2(const std::uint8_t* tables, const s
       _mm_prefetch(reinterpret_cast<const char*>(base + q + kPrefetchAhead), _MM_HINT_T0);
     const std::uint8_t* t = tables;
     LW_RELOAD_EACH_BLOCK(t);
-    const std::uint64_t hits = BucketBlockAvx2(t, base + q) |
-                               static_cast<std::uint64_t>(BucketBlockAvx2(t, base + q + kBlock))
-                                   << 32;
+    const std::uint64_t hits =
+        BucketBlockAvx2<kTwoGroups>(t, base + q) |
+        static_cast<std::uint64_t>(BucketBlockAvx2<kTwoGroups>(t, base + q + kBlock)) << 32;
     n = Exact(hits, base + q, pairs, q, out, n, through);
     q += 2 * kBlock;
   }
   if (to - q >= kBlock && capacity - n >= kBlock) {
-    n = Exact(BucketBlockAvx2(tables, base + q), base + q, pairs, q, out, n, through);
+    n = Exact(BucketBlockAvx2<kTwoGroups>(tables, base + q), base + q, pairs, q, out, n, through);
     q += kBlock;
   }
   *passed += through;
@@ -154,6 +160,7 @@ LW_FILTER_AVX2 std::size_t FindInBucketsAvx2(const std::uint8_t* tables, const s
   return q;
 }
 
+template <bool kTwoGroups>
 LW_FILTER_SSSE3 LW_FILTER_INLINE std::uint32_t BucketHalfSsse3(const std::uint8_t* tables,
                                                                const std::uint8_t* at) {
   const __m128i low = _mm_set1_epi8(0x0F);
@@ -170,17 +177,21 @@ LW_FILTER_SSSE3 LW_FILTER_INLINE std::uint32_t BucketHalfSsse3(const std::uint8_
                                   _mm_shuffle_epi8(_mm_loadu_si128(t + 2), hi0)),
                     _mm_and_si128(_mm_shuffle_epi8(_mm_loadu_si128(t + 4), lo1),
                                   _mm_shuffle_epi8(_mm_loadu_si128(t + 6), hi1)));
-  const __m128i group1 =
-      _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(_mm_loadu_si128(t + 8), lo0),
-                                  _mm_shuffle_epi8(_mm_loadu_si128(t + 10), hi0)),
-                    _mm_and_si128(_mm_shuffle_epi8(_mm_loadu_si128(t + 12), lo1),
-                                  _mm_shuffle_epi8(_mm_loadu_si128(t + 14), hi1)));
-  const __m128i any = _mm_or_si128(group0, group1);
+  __m128i any = group0;
+  if constexpr (kTwoGroups) {
+    const __m128i group1 =
+        _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(_mm_loadu_si128(t + 8), lo0),
+                                    _mm_shuffle_epi8(_mm_loadu_si128(t + 10), hi0)),
+                      _mm_and_si128(_mm_shuffle_epi8(_mm_loadu_si128(t + 12), lo1),
+                                    _mm_shuffle_epi8(_mm_loadu_si128(t + 14), hi1)));
+    any = _mm_or_si128(any, group1);
+  }
   return ~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128()))) &
          0xFFFF;
 }
 
 // The bucket filter 16 positions at a time, for processors without AVX2.
+template <bool kTwoGroups>
 LW_FILTER_SSSE3 std::size_t FindInBucketsSsse3(const std::uint8_t* tables,
                                                const std::uint64_t* pairs, const std::uint8_t* base,
                                                std::size_t from, std::size_t to, std::size_t* out,
@@ -193,8 +204,8 @@ LW_FILTER_SSSE3 std::size_t FindInBucketsSsse3(const std::uint8_t* tables,
       _mm_prefetch(reinterpret_cast<const char*>(base + q + kPrefetchAhead), _MM_HINT_T0);
     const std::uint8_t* t = tables;
     LW_RELOAD_EACH_BLOCK(t);
-    const std::uint64_t hits =
-        BucketHalfSsse3(t, base + q) | (BucketHalfSsse3(t, base + q + 16) << 16);
+    const std::uint64_t hits = BucketHalfSsse3<kTwoGroups>(t, base + q) |
+                               (BucketHalfSsse3<kTwoGroups>(t, base + q + 16) << 16);
     n = Exact(hits, base + q, pairs, q, out, n, through);
     q += kBlock;
   }
@@ -254,6 +265,10 @@ bool CpuHasSsse3() {
 // lookup, against that and the walk over the pair's anchors.
 constexpr float kPassCost = 1;
 constexpr float kAnchoredCost = 4;
+// What the second group of eight buckets costs every position, in the same
+// units (its four shuffles, against a position let through): it is opened
+// only when the first group's buckets would let more than that through.
+constexpr float kGroupCost = 0.0003f;
 // Anchors weighed per signature: its rarest pairs.
 constexpr std::size_t kCandidates = 8;
 
@@ -409,12 +424,13 @@ void PairFilter::BuildBuckets(const std::vector<AnchorChoice>& choices, const Co
         float added = 0;
         for (int x = 0; x < firsts.count; ++x) added += bucket.row[firsts.byte[x]];
         for (int y = 0; y < seconds.count; ++y) added += bucket.col[seconds.byte[y]];
-        if (bestBucket >= 0 && anchored + kPassCost * added >= bestCost) continue;
+        const float opening = b >= 8 && used <= 8 ? kGroupCost : 0.0f;
+        if (bestBucket >= 0 && anchored + kPassCost * added + opening >= bestCost) continue;
         for (int x = 0; x < firsts.count; ++x) {
           const float* from = &byFirst[firsts.byte[x] * 256];
           for (int y = 0; y < seconds.count; ++y) added += from[seconds.byte[y]];
         }
-        const float cost = anchored + kPassCost * added;
+        const float cost = anchored + kPassCost * added + (b >= 8 && used <= 8 ? kGroupCost : 0.0f);
         if (bestBucket < 0 || cost < bestCost) {
           bestCost = cost;
           bestK = k;
@@ -445,6 +461,7 @@ void PairFilter::BuildBuckets(const std::vector<AnchorChoice>& choices, const Co
   }
   for (int b = 0; b < kBuckets; ++b) {
     if (buckets[b].nibbles[0] != 0) ++buckets_;
+    if (buckets[b].nibbles[0] != 0 && b >= 8) twoGroups_ = true;
     for (int t = 0; t < 4; ++t) {
       for (int v = 0; v < 16; ++v) {
         if ((buckets[b].nibbles[t] >> v & 1) == 0) continue;
@@ -483,11 +500,13 @@ std::size_t PairFilter::Find(const std::uint8_t* base, std::size_t from, std::si
     return FindInCoverSse2(cover_.data(), cover_.size(), pairs_.data(), base, from, to, out,
                            capacity, count, passed);
   if (kind_ == FilterKind::kBuckets && CpuHasAvx2())
-    return FindInBucketsAvx2(nibbles_[0][0], pairs_.data(), base, from, to, out, capacity, count,
-                             passed);
+    return (twoGroups_ ? FindInBucketsAvx2<true>
+                       : FindInBucketsAvx2<false>)(nibbles_[0][0], pairs_.data(), base, from, to,
+                                                   out, capacity, count, passed);
   if (CpuHasSsse3())
-    return FindInBucketsSsse3(nibbles_[0][0], pairs_.data(), base, from, to, out, capacity, count,
-                              passed);
+    return (twoGroups_ ? FindInBucketsSsse3<true>
+                       : FindInBucketsSsse3<false>)(nibbles_[0][0], pairs_.data(), base, from, to,
+                                                    out, capacity, count, passed);
 #endif
   // Without a byte shuffle: the same decisions, one position at a time.
   std::size_t n = 0;

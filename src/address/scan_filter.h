@@ -4,11 +4,11 @@
 // two adjacent literal bytes; a position passes when the two bytes there are
 // one of the anchors.
 //
-// Two stages. The first spreads the anchors over sixteen buckets, two groups
-// of eight (one bit of a byte each), and keeps per bucket the low and the
-// high nibbles of its first bytes and of its second bytes: eight byte
-// shuffles per 32 positions look up all sixteen buckets at once, whatever
-// their number, and a position goes on
+// Two stages. The first spreads the anchors over up to sixteen buckets, one
+// or two groups of eight (one bit of a byte each), and keeps per bucket the
+// low and the high nibbles of its first bytes and of its second bytes: four
+// byte shuffles per 32 positions and group look up all its buckets at once,
+// whatever their number, and a position goes on
 // when some bucket holds all four of its nibbles (32 positions at a time with
 // AVX2, 16 with SSSE3). With SSE2 alone there is no byte shuffle: the
 // anchors' first bytes are then drawn from a cover of bytes rare in the code,
@@ -65,6 +65,10 @@ class PairFilter {
   std::size_t Find(const std::uint8_t* base, std::size_t from, std::size_t to, std::size_t* out,
                    std::size_t capacity, std::size_t* count, std::size_t* passed = nullptr) const;
 
+  // Takes key out of the second stage: Find no longer writes positions
+  // holding it (the first stage stays as it was).
+  void Drop(std::uint16_t key) { pairs_[key >> 6] &= ~(std::uint64_t{1} << (key & 63)); }
+
   // The first stage's decision for the bytes first, second.
   bool PassesFirstStage(std::uint8_t first, std::uint8_t second) const;
   // Both stages: whether Find writes a position holding first, second.
@@ -77,6 +81,7 @@ class PairFilter {
   FilterKind kind_;
   std::vector<std::size_t> chosen_;
   int buckets_ = 0;
+  bool twoGroups_ = false;  // the second eight buckets hold anchors
   // Per group of eight buckets and nibble value, the buckets (bits) holding
   // it: [0] low and [1] high nibble of the first byte, [2] low and [3] high
   // of the second. Each 16-byte table is stored twice, for both 128-bit
