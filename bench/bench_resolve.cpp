@@ -239,11 +239,13 @@ void ColdResolution(benchmark::State& state, CodeSource source, ScanMethod metho
   const std::size_t limitBytes = LimitBytes(Image(source).base(), reference.memo, 64);
   std::vector<std::uintptr_t> hooks(5);
   double totalMs = 0, limitMs = 0;
+  lw::address::OnePassStats stats;
   for (auto _ : state) {
     SignatureMatchMemo memo;  // cold: nothing remembered from the last run
     ResolverContext context = Context(source, memo, method, false);
     std::size_t alone = 0;
     context.scansAlone = &alone;
+    context.onePassStats = &stats;
     Timed(&totalMs, [&] { ResolveAll(context, &hooks); });
     state.PauseTiming();
     if (Collect(memo, hooks) != reference) Fail("results differ from the plain scan's");
@@ -261,6 +263,10 @@ void ColdResolution(benchmark::State& state, CodeSource source, ScanMethod metho
     const double runs = static_cast<double>(state.iterations() ? state.iterations() : 1);
     state.counters["limit_ms"] = limitMs / runs;
     state.counters["fast_per_limit"] = totalMs / limitMs;
+    const double positions = static_cast<double>(stats.positions ? stats.positions : 1);
+    state.counters["buckets"] = stats.buckets;
+    state.counters["passed_pct"] = 100.0 * static_cast<double>(stats.passed) / positions;
+    state.counters["anchored_pct"] = 100.0 * static_cast<double>(stats.anchored) / positions;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "address/pattern.h"
 #include "address/resolver.h"
 #include "address/scan.h"
+#include "address/scan_batch.h"
 
 namespace lw::address {
 
@@ -30,6 +31,8 @@ struct ResolverContext {
   // Counts, when set, the signatures scanned for one by one (not found by a
   // search ahead): benchmarks hold the one pass to finding them all.
   std::size_t* scansAlone = nullptr;
+  // Receives, when set, what the search ahead looked at.
+  OnePassStats* onePassStats = nullptr;
 };
 
 // The memo a resolution remembers its matches in: the context's, else the
