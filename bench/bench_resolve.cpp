@@ -34,7 +34,7 @@
 #include "address/x86_frequencies.h"
 #include "bench_image.h"
 #include "patch/hook_sites.h"
-#include "patch/install_hooks.h"
+#include "plugin/install_hooks.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include "address/resolve_context.h"
 #include "fuzz_scratch.h"
 #include "game/signatures.h"
+#include "game_process/plant.h"
+#include "game_process/prove.h"
 #include "image/game_image.h"
 #include "image/image_layout.h"
-#include "image/plant.h"
-#include "image/prove.h"
-#include "patch/install_hooks.h"
 #include "platform/platform.h"
+#include "plugin/install_hooks.h"
 
 namespace {
 

@@ -11,6 +11,7 @@ jobs=${LW_REPRO_JOBS:-4}
 work=$(mktemp -d "${TMPDIR:-/tmp}/lw-repro-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/copy"
+# dist/ too: every build checks the translation files against the English one.
 cp -r "$root/CMakeLists.txt" "$root/cmake" "$root/src" "$root/dist" "$work/copy/"
 cmake -S "$work/copy" -B "$work/out" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$work/copy/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE="$build_type" \

@@ -10,10 +10,10 @@
 #include "address/resolver.h"
 #include "game/host.h"
 #include "log/log.h"
-#include "patch/install_hooks.h"
 #include "platform/platform.h"
 #include "plugin/identity.h"
-#include "translation/messaging_listener.h"
+#include "plugin/install_hooks.h"
+#include "plugin/messaging_listener.h"
 #include "widget/scaleform_callback.h"
 
 namespace lw::plugin {

@@ -1,12 +1,12 @@
 // Self-check case of the checks after an event: what the plugin keeps is
 // reported once, and giving it back late is no second fault.
-#include "engine/after_event.h"
 #include "engine/game_globals.h"
 #include "engine/game_heap.h"
 #include "engine/game_locks.h"
 #include "engine/string_pool.h"
+#include "game_process/after_event.h"
 #include "scaleform/movie.h"
-#include "scaleform/self_check.h"
+#include "self_check/self_check.h"
 
 namespace sim {
 

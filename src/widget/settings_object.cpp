@@ -1,4 +1,4 @@
-#include "settings/settings_object.h"
+#include "widget/settings_object.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "translation/messaging_listener.h"
+#include "plugin/messaging_listener.h"
 
 #include "address/entry_points.h"
 #include "game/field.h"

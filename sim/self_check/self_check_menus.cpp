@@ -7,7 +7,7 @@
 #include "engine/game_locks.h"
 #include "engine/string_pool.h"
 #include "scaleform/movie.h"
-#include "scaleform/self_check.h"
+#include "self_check/self_check.h"
 #include "ui/ui_state.h"
 
 namespace sim {

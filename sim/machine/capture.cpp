@@ -1,4 +1,4 @@
-#include "transcript/capture.h"
+#include "machine/capture.h"
 
 #include <fcntl.h>
 #include <cstdio>

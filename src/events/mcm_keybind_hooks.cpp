@@ -1,4 +1,4 @@
-#include "settings/mcm_keybind_hooks.h"
+#include "events/mcm_keybind_hooks.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "image/plant.h"
+#include "game_process/plant.h"
 
 #include <algorithm>
 #include <climits>

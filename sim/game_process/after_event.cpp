@@ -1,10 +1,11 @@
-#include "engine/after_event.h"
+#include "game_process/after_event.h"
 
 #include "engine/game_globals.h"
 #include "engine/game_heap.h"
 #include "engine/game_locks.h"
 #include "engine/report.h"
 #include "engine/string_pool.h"
+#include "game_process/game_world.h"
 #include "quick/quick_state.h"
 #include "scaleform/value_accounts.h"
 #include "translator/resource_stream.h"

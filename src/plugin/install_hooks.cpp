@@ -1,4 +1,4 @@
-#include "patch/install_hooks.h"
+#include "plugin/install_hooks.h"
 
 #include <array>
 #include <cstdint>
@@ -7,13 +7,13 @@
 #include "address/resolve_context.h"
 #include "address/resolver.h"
 #include "events/crosshair_hooks.h"
+#include "events/mcm_keybind_hooks.h"
 #include "events/quick_container_hook.h"
 #include "events/quick_use_hooks.h"
 #include "log/log.h"
 #include "patch/hook_sites.h"
 #include "patch/patch_journal.h"
 #include "patch/trampoline.h"
-#include "settings/mcm_keybind_hooks.h"
 #include "settings/settings.h"
 
 namespace lw::patch {

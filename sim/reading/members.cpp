@@ -1,4 +1,4 @@
-#include "scenario/members.h"
+#include "reading/members.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "image/prove.h"
+#include "game_process/prove.h"
 
 #include <algorithm>
 #include <cstdio>

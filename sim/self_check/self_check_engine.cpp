@@ -10,7 +10,7 @@
 #include "engine/game_locks.h"
 #include "engine/player.h"
 #include "engine/string_pool.h"
-#include "scaleform/self_check.h"
+#include "self_check/self_check.h"
 
 namespace sim {
 

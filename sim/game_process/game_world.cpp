@@ -1,12 +1,13 @@
-#include "engine/game_globals.h"
+#include "game_process/game_world.h"
 
 #include <memory>
 
-#include "engine/after_event.h"
+#include "engine/game_globals.h"
 #include "engine/game_heap.h"
 #include "engine/game_locks.h"
 #include "engine/player.h"
 #include "engine/string_pool.h"
+#include "game_process/after_event.h"
 #include "image/image_layout.h"
 #include "mcm/mcm.h"
 #include "quick/quick_state.h"
@@ -36,14 +37,7 @@ OwnStorage& Own() {
   return storage;
 }
 
-GameGlobals& Current() {
-  static GameGlobals globals;
-  return globals;
-}
-
 }  // namespace
-
-const GameGlobals& Globals() { return Current(); }
 
 GameGlobals GlobalsFromImage() {
   const auto& data = CurrentImageLayout().data;
@@ -66,12 +60,13 @@ void StartGameWorld(const GameGlobals& globals) {
   for (const SlotFake& fake : MovieRootSlotFakes())
     own.movieRootTable[fake.slot] = const_cast<void*>(fake.function);
 
-  GameGlobals& current = Current();
+  GameGlobals current;
   current.ui = globals.ui ? globals.ui : &own.ui;
   current.player = globals.player ? globals.player : &own.player;
   current.mainHeap = globals.mainHeap ? globals.mainHeap : own.mainHeap;
   current.menuTableLock = globals.menuTableLock ? globals.menuTableLock : own.menuTableLock;
   current.movieRootTable = globals.movieRootTable ? globals.movieRootTable : own.movieRootTable;
+  UseGlobals(current);
 
   // The previous process's objects go; nothing of the plugin is called.
   Values().Reset();
@@ -91,11 +86,6 @@ void StartGameWorld(const GameGlobals& globals) {
   ResetResourceStreams();
   ResetGameSettings();
   ResetTranslator();
-}
-
-void PublishPlayer() {
-  Player& player = ThePlayer();
-  if (void** global = Globals().player) *global = player.exists ? player.Object() : nullptr;
 }
 
 }  // namespace sim

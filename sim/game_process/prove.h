@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "game_process/plant.h"
 #include "image/game_image.h"
-#include "image/plant.h"
 
 namespace sim {
 

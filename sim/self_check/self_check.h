@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "context/scenario_context.h"
 #include "engine/block_io.h"
 #include "game/game_functions.h"
 #include "scaleform/gfx_record.h"
-#include "scenario/scenario.h"
 
 namespace sim {
 

@@ -1,4 +1,4 @@
-#include "scaleform/self_check.h"
+#include "self_check/self_check.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -8,10 +8,10 @@
 #include "engine/game_locks.h"
 #include "engine/report.h"
 #include "engine/string_pool.h"
+#include "game_process/game_world.h"
 #include "scaleform/gfx_fakes.h"
 #include "scaleform/movie.h"
 #include "scaleform/value_accounts.h"
-#include "scenario/events_scaleform.h"
 #include "ui/ui_state.h"
 
 namespace sim {

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "scenario/scenario.h"
+#include "context/scenario_context.h"
+#include "transcript/transcript.h"
 
 namespace sim {
 

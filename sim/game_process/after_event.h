@@ -1,7 +1,7 @@
 #pragma once
 // The checks after every scenario event: what the plugin was handed it must
 // have given back (managed values, game strings, heap blocks, locks).
-#include "scenario/scenario.h"
+#include "context/scenario_context.h"
 
 namespace sim {
 

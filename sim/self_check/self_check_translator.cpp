@@ -9,8 +9,9 @@
 #include "engine/game_heap.h"
 #include "engine/report.h"
 #include "engine/string_pool.h"
+#include "game_process/game_world.h"
 #include "machine/files.h"
-#include "scaleform/self_check.h"
+#include "self_check/self_check.h"
 #include "translator/resource_stream.h"
 #include "translator/translator.h"
 

@@ -5,9 +5,9 @@
 #include "scaleform/expand.h"
 #include "scaleform/gfx_fakes.h"
 #include "scaleform/movie.h"
-#include "scaleform/self_check.h"
 #include "scaleform/value_accounts.h"
 #include "scaleform/value_io.h"
+#include "self_check/self_check.h"
 
 namespace sim {
 namespace {

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "context/scenario_context.h"
 #include "engine/game_heap.h"
 #include "engine/ms_abi.h"
 #include "engine/report.h"
 #include "image/image_layout.h"
-#include "scaleform/self_check.h"
-#include "scenario/scenario.h"
+#include "self_check/self_check.h"
 #include "world/world_api.h"
 #include "world/world_calls.h"
 

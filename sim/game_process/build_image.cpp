@@ -1,4 +1,4 @@
-#include "image/build_image.h"
+#include "game_process/build_image.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,10 +10,11 @@
 
 #include "engine/game_globals.h"
 #include "game/signatures.h"
+#include "game_process/game_world.h"
+#include "game_process/plant.h"
+#include "game_process/prove.h"
 #include "image/image_layout.h"
 #include "image/pattern_bytes.h"
-#include "image/plant.h"
-#include "image/prove.h"
 #include "machine/modules.h"
 
 namespace sim {
