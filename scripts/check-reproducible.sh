@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two builds of the same sources give the same DLL and debug file, byte for
 # byte, wherever they are built: the plugin is built again from a copy of the
-# sources in another folder and compared with the given build.
+# sources (and the shipped files the build checks) in another folder and
+# compared with the given build.
 #   scripts/check-reproducible.sh BUILT_DLL BUILD_TYPE
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

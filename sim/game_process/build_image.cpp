@@ -10,6 +10,7 @@
 
 #include "engine/game_globals.h"
 #include "game/signatures.h"
+#include "game/virtual_tables.h"
 #include "game_process/game_world.h"
 #include "game_process/plant.h"
 #include "game_process/prove.h"
@@ -47,34 +48,96 @@ std::vector<unsigned char>& StartCode() {
   return code;
 }
 
-// Another plugin hooked these calls before ours loads: each call of the row
-// now leads to a stub below the image that jumps on to the game's function.
-void RouteCallsThroughStubs(const GameImage& image, const Json& startEvent) {
+// A stub of another plugin below the image that jumps on to target.
+std::uintptr_t MakeStub(const GameImage& image, std::size_t* index, std::uintptr_t target) {
+  std::uintptr_t stub = StubBelowImage(image.base, (*index)++);
+  if (stub == 0) throw std::runtime_error("no room for a stub below the image");
+  const unsigned char jump[6] = {0xFF, 0x25, 0, 0, 0, 0};
+  std::memcpy(reinterpret_cast<void*>(stub), jump, sizeof jump);
+  std::memcpy(reinterpret_cast<void*>(stub + 6), &target, sizeof target);
+  return stub;
+}
+
+// The call at `call` (E8 rel32) now leads to a stub that jumps on to where
+// it led; answers the stub.
+std::uintptr_t StubInFrontOfCall(const GameImage& image, std::size_t* index, std::uintptr_t call) {
+  std::int32_t displacement;
+  std::memcpy(&displacement, reinterpret_cast<const void*>(call + 1), sizeof displacement);
+  std::uintptr_t target = call + 5 + static_cast<std::intptr_t>(displacement);
+  std::uintptr_t stub = MakeStub(image, index, target);
+  displacement = static_cast<std::int32_t>(stub - (call + 5));
+  std::memcpy(reinterpret_cast<void*>(call + 1), &displacement, sizeof displacement);
+  return stub;
+}
+
+// Entry `slot` of the table now points at a stub that jumps on to what it held.
+std::uintptr_t StubInTable(const GameImage& image, std::size_t* index, std::uintptr_t table,
+                           std::size_t slot) {
+  std::uintptr_t entry;
+  std::memcpy(&entry, reinterpret_cast<const void*>(table + 8 * slot), sizeof entry);
+  std::uintptr_t stub = MakeStub(image, index, entry);
+  std::memcpy(reinterpret_cast<void*>(table + 8 * slot), &stub, sizeof stub);
+  return stub;
+}
+
+// Another plugin loaded before ours and hooked the game: each call of the
+// rows named in "callsThroughStubs" leads to a stub below the image that
+// jumps on to the game's function; with "otherPlugin", so does every
+// call-target row's call, and it also hooked the two rollover calls our
+// plugin redirects, the entries of the three tables ours replaces, and every
+// entry of the stream class's table that ours reads.
+// What resolving a row must give follows the stubs.
+void HookedByAnotherPlugin(const GameImage& image, const Json& startEvent) {
   StartCode().clear();
-  if (!startEvent.contains("callsThroughStubs")) return;
-  const Json& names = startEvent["callsThroughStubs"];
-  if (!names.is_array())
-    throw std::runtime_error("\"callsThroughStubs\" must be a list of row names");
+  const bool other = startEvent.value("otherPlugin", false);
+  if (!startEvent.contains("callsThroughStubs") && !other) return;
+  ImageLayout layout = ThePristine().layout;
   std::size_t index = 0;
-  for (const Json& name : names) {
-    if (!name.is_string())
+  std::vector<bool> stubbed(kSignatureRowCount, false);
+  if (startEvent.contains("callsThroughStubs")) {
+    const Json& names = startEvent["callsThroughStubs"];
+    if (!names.is_array())
       throw std::runtime_error("\"callsThroughStubs\" must be a list of row names");
-    const SignatureRow* row = FindRowByScenarioName(name.get<std::string>());
-    if (!row || row->leads != Leads::kCallTarget)
-      throw std::runtime_error(name.dump() + " is not a call-target row");
-    std::size_t i = 0;
-    while (&SignatureRowAt(i) != row) ++i;
-    const RowPlacement& placement = ThePristine().layout.rows[i];
-    if (placement.copy == 0) throw std::runtime_error(name.dump() + " is left out of this game");
-    std::uintptr_t stub = StubBelowImage(image.base, index++);
-    if (stub == 0) throw std::runtime_error("no room for a stub below the image");
-    const unsigned char jump[6] = {0xFF, 0x25, 0, 0, 0, 0};
-    std::memcpy(reinterpret_cast<void*>(stub), jump, sizeof jump);
-    std::memcpy(reinterpret_cast<void*>(stub + 6), &placement.leadsTo, sizeof placement.leadsTo);
-    std::uintptr_t call = placement.copy + static_cast<std::uintptr_t>(row->offset);
-    auto displacement = static_cast<std::int32_t>(stub - (call + 5));
-    std::memcpy(reinterpret_cast<void*>(call + 1), &displacement, sizeof displacement);
+    for (const Json& name : names) {
+      if (!name.is_string())
+        throw std::runtime_error("\"callsThroughStubs\" must be a list of row names");
+      const SignatureRow* row = FindRowByScenarioName(name.get<std::string>());
+      if (!row || row->leads != Leads::kCallTarget)
+        throw std::runtime_error(name.dump() + " is not a call-target row");
+      std::size_t i = 0;
+      while (&SignatureRowAt(i) != row) ++i;
+      RowPlacement& placement = layout.rows[i];
+      if (placement.copy == 0) throw std::runtime_error(name.dump() + " is left out of this game");
+      if (stubbed[i]) continue;
+      stubbed[i] = true;
+      placement.leadsTo = StubInFrontOfCall(
+          image, &index, placement.copy + static_cast<std::uintptr_t>(row->offset));
+    }
   }
+  if (other) {
+    for (std::size_t i = 0; i < kSignatureRowCount; ++i) {
+      const SignatureRow& row = SignatureRowAt(i);
+      RowPlacement& placement = layout.rows[i];
+      if (placement.copy == 0) continue;
+      if (row.leads == Leads::kCallTarget && !stubbed[i]) {
+        placement.leadsTo = StubInFrontOfCall(
+            image, &index, placement.copy + static_cast<std::uintptr_t>(row.offset));
+      } else if (row.leads == Leads::kRolloverSite) {
+        StubInFrontOfCall(image, &index, placement.copy);
+      } else if (row.leads == Leads::kVirtualTable && i >= kEntryRowCount) {
+        const GameClass* gameClass = FindGameClass(row.target);
+        if (!gameClass) throw std::logic_error(std::string("no game class ") + row.target);
+        for (const VirtualSlotName* named = gameClass->named; named->name; ++named)
+          StubInTable(image, &index, placement.leadsTo, static_cast<std::size_t>(named->slot));
+      } else if (row.leads == Leads::kMethod) {
+        std::size_t table = 0;
+        while (SignatureRowAt(table).leads != Leads::kVirtualTable) ++table;
+        placement.leadsTo = StubInTable(image, &index, layout.rows[table].leadsTo,
+                                        static_cast<std::size_t>(row.slot));
+      }
+    }
+  }
+  SetCurrentImageLayout(std::move(layout));
   StartCode().assign(image.area, image.area + image.codeSize);
 }
 
@@ -132,7 +195,7 @@ void BuildGameImage(ScenarioContext& context, const Json& startEvent) {
     std::memcpy(image.data, pristine.data.data(), pristine.data.size());
   }
   SetCurrentImageLayout(pristine.layout);
-  RouteCallsThroughStubs(image, startEvent);
+  HookedByAnotherPlugin(image, startEvent);
   // A new process: the game's services and accounts start afresh, before the
   // plugin loads, so that whatever the load makes is accounted for.
   StartGameWorld(GlobalsFromImage());
@@ -140,16 +203,19 @@ void BuildGameImage(ScenarioContext& context, const Json& startEvent) {
   if (unreadable) {
     if (!SetCodeReadable(image, false))
       throw std::runtime_error("cannot make the game's code unreadable");
-    // A cached address whose pattern begins at it is checked against those
-    // bytes: the pages of those copies stay readable. A scan still meets an
-    // unreadable page long before it could find anything.
+    // A warm start derives every entry again from its site: the pages of
+    // the planted copies (and of a displacement past one) stay readable. A
+    // scan still meets an unreadable page long before it could find anything.
     for (std::size_t i = 0; i < kSignatureRowCount; ++i) {
       const SignatureRow& row = SignatureRowAt(i);
       const RowPlacement& placement = pristine.layout.rows[i];
-      if (placement.copy == 0 || !row.pattern || row.offset != 0 || row.displacementOffset != 0)
-        continue;
-      if (!SetCodePagesReadable(image, placement.copy, ParsePattern(row.pattern).size()))
-        throw std::runtime_error("cannot make a function's first bytes readable");
+      if (placement.copy == 0 || !row.pattern) continue;
+      std::size_t size = ParsePattern(row.pattern).size();
+      if (row.displacementOffset != 0)
+        size = std::max<std::size_t>(
+            size, static_cast<std::size_t>(row.offset + row.displacementOffset + 4));
+      if (!SetCodePagesReadable(image, placement.copy, size))
+        throw std::runtime_error("cannot make a planted copy readable");
     }
   }
 }

@@ -19,6 +19,8 @@ void ShowHooks(ScenarioContext&, const Json&);
 void ShowCache(ScenarioContext&, const Json&);
 void ShowAddressSources(ScenarioContext&, const Json&);
 void SetCacheLineEvent(ScenarioContext&, const Json&);
+void CutCacheValues(ScenarioContext&, const Json&);
+void CutCacheFile(ScenarioContext&, const Json&);
 void RemoveCacheLineEvent(ScenarioContext&, const Json&);
 void RolloverEvent(ScenarioContext&, const Json&);
 void WorldEvent(ScenarioContext&, const Json&);
@@ -67,7 +69,8 @@ const std::vector<EventEntry>& EventTable() {
       {"start",
        &StartGame,
        {"runtimeVersion", "editor", "scaleform", "messaging", "documents", "counter", "missing",
-        "codeUnreadable", "noFreeSpaceBelowImage", "listenerRefused", "callsThroughStubs"}},
+        "codeUnreadable", "noFreeSpaceBelowImage", "listenerRefused", "callsThroughStubs",
+        "otherPlugin"}},
       {"quit", &QuitGame, {}},
       {"block-log", &BlockLog, {"as"}, {"files"}},
       {"unblock-logs", &UnblockLogs, {}},
@@ -83,6 +86,8 @@ const std::vector<EventEntry>& EventTable() {
        {"value", "planted", "of", "plus", "before"},
        {"section", "key"}},
       {"remove-cache-line", &RemoveCacheLineEvent, {}, {"section", "key"}},
+      {"cut-cache-values", &CutCacheValues, {}, {"section", "rows", "keep"}},
+      {"cut-cache-file", &CutCacheFile, {}, {"bytes"}},
       {"rollover", &RolloverEvent, {}, {"mode"}},
       {"show-hooks", &ShowHooks, {}},
       {"world",

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "address/cache_session.h"
 #include "address/resolve_context.h"
 #include "address/resolver.h"
 #include "events/crosshair_hooks.h"
@@ -23,34 +24,6 @@ constexpr std::int32_t kQuickContainerSelectionSlot = 4;
 constexpr std::int32_t kShouldHandleEventSlot = 1;
 constexpr std::int32_t kOnButtonEventSlot = 8;
 constexpr std::int32_t kCreateFunctionSlot = 48;
-
-// The entries each table's cached address must hold code at: the ones replaced.
-constexpr std::int32_t kQuickContainerSlots[] = {kQuickContainerSelectionSlot};
-constexpr std::int32_t kInputHandlerSlots[] = {kShouldHandleEventSlot, kOnButtonEventSlot};
-constexpr std::int32_t kMovieRootSlots[] = {kCreateFunctionSlot};
-
-address::CacheRule RuleForSite(std::size_t index) {
-  address::CacheRule rule;
-  switch (index) {
-    case 0:
-    case 1:
-      rule.place = address::CachedPlace::kCode;  // and the pattern begins at the site
-      break;
-    case 2:
-      rule.place = address::CachedPlace::kData;
-      rule.tableSlots = kQuickContainerSlots;
-      break;
-    case 3:
-      rule.place = address::CachedPlace::kData;
-      rule.tableSlots = kInputHandlerSlots;
-      break;
-    default:
-      rule.place = address::CachedPlace::kData;
-      rule.tableSlots = kMovieRootSlots;
-      break;
-  }
-  return rule;
-}
 
 template <class Fn>
 std::uintptr_t AddressOf(Fn* function) {
@@ -87,15 +60,27 @@ HookSiteAddresses ResolveHookSites() {
   return ResolveHookSitesIn(address::ProcessResolverContext());
 }
 
-HookSiteAddresses ResolveHookSitesIn(const address::ResolverContext& context) {
-  // Each site is held apart from those before it: two sites never share an
-  // address, so a cached value repeating an earlier one is found again.
+HookSiteAddresses ResolveHookSitesIn(const address::ResolverContext& given) {
+  if (!given.session) {
+    // On its own: the section is read once for the five and written once.
+    address::CacheSession session(given);
+    address::ResolverContext context = given;
+    context.session = &session;
+    try {
+      HookSiteAddresses sites = ResolveHookSitesIn(context);
+      session.Finish();
+      return sites;
+    } catch (...) {
+      session.Finish();
+      throw;
+    }
+  }
+  // The two call sites are their own sites: the pattern begins at the call.
+  // The three tables are read from the constructor code their sites hold.
   std::array<std::uintptr_t, std::size(kHookSites)> found{};
   for (std::size_t i = 0; i < found.size(); ++i) {
     const HookSite& site = kHookSites[i];
-    address::CacheRule rule = RuleForSite(i);
-    rule.distinctFrom = std::span<const std::uintptr_t>(found.data(), i);
-    found[i] = address::ResolveAddressIn(context, rule, nullptr, {}, site.pattern, site.offset,
+    found[i] = address::ResolveAddressIn(given, nullptr, {}, site.pattern, site.offset,
                                          site.displacementOffset, site.instructionLength);
   }
   return HookSiteAddresses{found[0], found[1], found[2], found[3], found[4]};
@@ -135,6 +120,10 @@ void PatchHookSites(const HookSiteAddresses& sites, BranchTrampoline& trampoline
 void InstallHooks() { InstallHooks(Trampoline()); }
 
 void InstallHooks(BranchTrampoline& trampoline) {
+  InstallHooksIn(address::ProcessResolverContext(), trampoline);
+}
+
+void InstallHooksIn(const address::ResolverContext& context, BranchTrampoline& trampoline) {
   // A scale that fails to convert is logged by the read; the rest of the
   // record is usable, so the hooks go in regardless.
   settings::LoadSettings();
@@ -148,7 +137,7 @@ void InstallHooks(BranchTrampoline& trampoline) {
 
   // Every site is known before the first is patched: a site that can't be
   // found leaves the game as it was.
-  const HookSiteAddresses sites = ResolveHookSites();
+  const HookSiteAddresses sites = ResolveHookSitesIn(context);
   PatchHookSites(sites, trampoline);
 }
 

@@ -33,9 +33,12 @@ void InstallHooks();
 // The same with a given trampoline in place of the plugin's own; the patches
 // go through the trampoline's memory services.
 void InstallHooks(BranchTrampoline& trampoline);
+// The same with the sites resolved against a given context (the load step's,
+// which reads the cache file once for the rows and the sites).
+void InstallHooksIn(const address::ResolverContext& context, BranchTrampoline& trampoline);
 
-// Resolves the five sites in order, each cached value held to what its site
-// must be (and to differ from the sites before it).
+// Resolves the five sites in order, each derived again from where its
+// pattern matched.
 HookSiteAddresses ResolveHookSites();
 // The same against a given context (tests, fuzzing).
 HookSiteAddresses ResolveHookSitesIn(const address::ResolverContext& context);
