@@ -371,13 +371,20 @@ void StartCards() {
   g_gameTime = {};
 }
 
-void ReportCards(benchmark::State& state) {
+void ReportCards(benchmark::State& state, const char* what) {
   state.counters["allocs_per_card"] =
       benchmark::Counter(static_cast<double>(g_allocations), benchmark::Counter::kAvgIterations);
   const std::chrono::duration<double, std::micro> own = g_windowTime - g_gameTime;
   state.counters["plugin_us_per_card"] =
       benchmark::Counter(own.count(), benchmark::Counter::kAvgIterations);
-#if !LW_COUNT_ALLOCATIONS
+#if LW_COUNT_ALLOCATIONS
+  // A card must not allocate: a benchmark that finds one fails.
+  if (g_allocations != 0) {
+    std::fprintf(stderr, "bench_card: %s made %llu heap allocations in the plugin's code\n", what,
+                 static_cast<unsigned long long>(g_allocations));
+    std::abort();
+  }
+#else
   state.SetLabel("allocations not counted in this build");
 #endif
 }
@@ -422,7 +429,7 @@ void BM_CardBuildItemCardMix(benchmark::State& state) {
     }
   }
   SettleGame(game, state);
-  ReportCards(state);
+  ReportCards(state, "BM_CardBuildItemCardMix");
 }
 BENCHMARK(BM_CardBuildItemCardMix)->Unit(benchmark::kMicrosecond)->Iterations(kCards);
 
@@ -448,7 +455,7 @@ void BM_CardCrosshairEnterHookMix(benchmark::State& state) {
     }
   }
   SettleGame(game, state);
-  ReportCards(state);
+  ReportCards(state, "BM_CardCrosshairEnterHookMix");
 }
 BENCHMARK(BM_CardCrosshairEnterHookMix)->Unit(benchmark::kMicrosecond)->Iterations(kCards);
 

@@ -281,7 +281,7 @@ void SearchAhead(const ResolverContext& context, std::size_t first,
       add(s.pattern);
   std::vector<SignaturePattern*> pointers;
   for (auto& record : records) pointers.push_back(record.get());
-  ScanFirstMatches(pointers, RegionFor(context), context.method);
+  ScanFirstMatches(pointers, RegionFor(context), context.method, context.onePassStats);
 }
 
 }  // namespace

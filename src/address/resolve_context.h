@@ -2,12 +2,14 @@
 // What one resolution works against. The plugin has one such context for the
 // whole process (its image, its cache file, its memo); tests and benchmarks
 // make their own, so that each can use its own image, file and memo.
+#include <cstddef>
 #include <cstdint>
 
 #include "address/image_bounds.h"
 #include "address/pattern.h"
 #include "address/resolver.h"
 #include "address/scan.h"
+#include "address/scan_batch.h"
 
 namespace lw::address {
 
@@ -32,6 +34,11 @@ struct ResolverContext {
   // and leave the matches in the memo. Called once per resolution at most.
   void (*beforeScan)(void* user) = nullptr;
   void* beforeScanUser = nullptr;
+  // Counts, when set, the signatures scanned for one by one (not found by a
+  // search ahead): benchmarks hold the one pass to finding them all.
+  std::size_t* scansAlone = nullptr;
+  // Receives, when set, what the search ahead looked at.
+  OnePassStats* onePassStats = nullptr;
 };
 
 // The memo a resolution remembers its matches in: the context's, else the

@@ -74,6 +74,7 @@ Found ScanFor(const ResolverContext& context, const char* pattern, std::int32_t 
     signature = SignaturePattern(pattern, std::strlen(pattern), memo);
   }
   if (!signature.done) {
+    if (context.scansAlone) ++*context.scansAlone;
     ScanIn(signature, RegionFor(context), 1, context.method);
   }
   if (signature.matches.empty()) throw no_result_exception();

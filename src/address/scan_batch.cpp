@@ -81,17 +81,18 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
   const auto* base = reinterpret_cast<const std::uint8_t*>(region.begin);
   const std::uintptr_t readable = region.readEnd > region.begin ? region.readEnd - region.begin : 0;
   const std::size_t span = std::min<std::uintptr_t>(readable, region.positions);
-  // What this region's code holds, from a few samples: about 1/250 of a
-  // large image, all of a small one.
+  // What this region's code holds, from samples spread evenly over it: 128
+  // KiB of a large image (a fraction of a millisecond to count), all of a
+  // small one. The anchors are chosen by what these show.
   detail::CodeShares shares;
-  constexpr std::size_t kSamples = 16, kSampleSize = 16384;
+  constexpr std::size_t kSamples = 64, kSampleSize = 2048;
   if (span <= kSamples * kSampleSize) {
     shares.AddSample(base, span);
   } else {
     for (std::size_t i = 0; i < kSamples; ++i)
       shares.AddSample(base + (span - kSampleSize) / (kSamples - 1) * i, kSampleSize);
   }
-  const detail::PairFilter filter(KindFor(method), choices, shares);
+  detail::PairFilter filter(KindFor(method), choices, shares);
   std::vector<Anchor> anchors;
   std::uint32_t maxOffset = 0;
   for (std::size_t i = 0; i < choices.size(); ++i) {
@@ -133,6 +134,7 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
     std::memcpy(&key, base + q, sizeof key);
     if (((keys[key >> 6] >> (key & 63)) & 1) == 0) return;
     ++anchored;
+    bool settledHere = false;
     for (std::size_t i = firstOf[key]; i < anchors.size() && anchors[i].key == key; ++i) {
       const Anchor& a = anchors[i];
       if (settled[a.record] || q < a.offset) continue;
@@ -143,18 +145,27 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
       if (base[start + a.check] != a.checkByte || !record.MatchesAt(base + start)) continue;
       record.Record(region.begin + start, region.readEnd);
       settled[a.record] = 1;
+      settledHere = true;
       --open;
     }
+    // A pair whose signatures are all found is of no more use: the filter
+    // stops handing over its positions.
+    if (!settledHere) return;
+    for (std::size_t i = firstOf[key]; i < anchors.size() && anchors[i].key == key; ++i)
+      if (!settled[anchors[i].record]) return;
+    keys[key >> 6] &= ~(std::uint64_t{1} << (key & 63));
+    filter.Drop(key);
   };
 
-  // The filter passes positions a block at a time, reading the byte after
-  // each; `last` leaves that byte readable. The rest goes one by one.
+  // The filter hands over the positions holding an anchor's pair, a block at
+  // a time, reading the byte after each; `last` leaves that byte readable.
+  // The rest goes one by one.
   std::size_t candidates[512];
   std::size_t q = 0;
   while (q < last && open > 0) {
     std::size_t count = 0;
-    const std::size_t next = filter.Find(base, q, last, candidates, std::size(candidates), &count);
-    passed += count;
+    const std::size_t next =
+        filter.Find(base, q, last, candidates, std::size(candidates), &count, &passed);
     for (std::size_t c = 0; c < count && open > 0; ++c) look(candidates[c]);
     if (next == q) break;  // fewer than a block left
     q = next;
@@ -166,6 +177,7 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
     stats->positions = filtered;
     stats->passed = passed;
     stats->anchored = anchored;
+    stats->buckets = filter.buckets();
   }
 }
 

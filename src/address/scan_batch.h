@@ -15,13 +15,14 @@ namespace lw::address {
 // are records without two adjacent literal bytes to anchor on (their own scan
 // handles them). kSse2, kSsse3 and kAvx2 pick the filter (see
 // scan_filter.h); kFast and kPlain take the best this processor has.
-// What a pass looked at, for benchmarks: the anchor positions it went
-// through, how many of them passed the vector filter, and how many held an
-// anchor's two bytes.
+// What a pass looked at, for benchmarks and tests: the anchor positions it
+// went through, how many of them passed the filter's first stage, how many
+// held an anchor's two bytes, and the buckets the anchors took.
 struct OnePassStats {
   std::size_t positions = 0;
   std::size_t passed = 0;
   std::size_t anchored = 0;
+  int buckets = 0;
 };
 
 void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegion& region,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <bitset>
 #include <cstring>
 
 #include "address/scan.h"
@@ -16,18 +15,21 @@
 #include <intrin.h>
 #define LW_FILTER_AVX2
 #define LW_FILTER_SSSE3
+#define LW_FILTER_INLINE __forceinline
 // MSVC aligns the frames of AVX code itself.
 #define LW_RELOAD_EACH_BLOCK(pointer)
 #else
-#define LW_FILTER_AVX2 __attribute__((target("avx2")))
+#define LW_FILTER_AVX2 __attribute__((target("avx2,bmi,popcnt")))
 #define LW_FILTER_SSSE3 __attribute__((target("ssse3")))
-// Keeps the tables in memory rather than in registers across blocks: there
-// are more of them than registers, and a YMM value spilled to the stack is
-// not aligned by every compiler on Win64.
+#define LW_FILTER_INLINE inline __attribute__((always_inline))
+// Keeps the tables in memory rather than in registers across blocks: a YMM
+// value spilled to the stack is not aligned by every compiler on Win64, and
+// loads from the first-level cache cost next to nothing here.
 #define LW_RELOAD_EACH_BLOCK(pointer) asm("" : "+r"(pointer))
 #endif
 #else
 #define LW_FILTER_X86_64 0
+#define LW_FILTER_INLINE inline
 #endif
 
 namespace lw::address::detail {
@@ -38,10 +40,51 @@ constexpr std::size_t kBlock = 32;
 // bound by memory, and the hardware's prefetch alone leaves bandwidth unused.
 constexpr std::size_t kPrefetchAhead = 16384;
 
-using ByteSet = std::bitset<256>;
-
 std::uint8_t First(std::uint16_t key) { return static_cast<std::uint8_t>(key & 0xFF); }
 std::uint8_t Second(std::uint16_t key) { return static_cast<std::uint8_t>(key >> 8); }
+
+bool InPairs(const std::uint64_t* pairs, std::uint16_t key) {
+  return ((pairs[key >> 6] >> (key & 63)) & 1) != 0;
+}
+
+// The second stage over one block: of the positions in `passed` (bit i for
+// at + i), those holding an anchor's exact pair go to out as q + i. The
+// first two are looked up without a branch on the data (a mask says whether
+// they exist); only a third, rare at the rates the filter lets through,
+// takes a loop, and so does writing the positions found (rarer still).
+LW_FILTER_INLINE std::uint64_t InPairsBit(const std::uint64_t* pairs, const std::uint8_t* at,
+                                          unsigned bit) {
+  std::uint16_t key;
+  std::memcpy(&key, at + bit, sizeof key);
+  return (pairs[key >> 6] >> (key & 63)) & 1;
+}
+
+LW_FILTER_INLINE std::size_t Exact(std::uint64_t passed, const std::uint8_t* at,
+                                   const std::uint64_t* pairs, std::size_t q, std::size_t* out,
+                                   std::size_t n, std::size_t& passedCount) {
+  // Most blocks have nothing: one well-predicted test skips them.
+  if (passed == 0) return n;
+  passedCount += static_cast<std::size_t>(std::popcount(passed));
+  std::uint64_t anchored = 0;
+  for (int i = 0; i < 2; ++i) {
+    // With none left the lookup reads position 0 and counts for nothing.
+    const std::uint64_t live = passed != 0;
+    const auto bit = static_cast<unsigned>(std::countr_zero(passed) & -static_cast<int>(live));
+    anchored |= (InPairsBit(pairs, at, bit) & live) << bit;
+    passed &= passed - 1;
+  }
+  while (passed != 0) {
+    const auto bit = static_cast<unsigned>(std::countr_zero(passed));
+    anchored |= InPairsBit(pairs, at, bit) << bit;
+    passed &= passed - 1;
+  }
+  while (anchored != 0) {
+    out[n++] = q + static_cast<std::size_t>(std::countr_zero(anchored));
+    anchored &= anchored - 1;
+  }
+  return n;
+}
+
 // The rarest of the keys whose first byte `allowed` accepts (ties: the
 // earliest), or the choice's size when none is.
 template <class Allowed>
@@ -57,121 +100,125 @@ std::size_t RarestPair(const AnchorChoice& choice, const CodeShares& shares, All
 
 #if LW_FILTER_X86_64
 
-LW_FILTER_AVX2 std::size_t FindInBucketsAvx2(const std::uint8_t* low, const std::uint8_t* high,
-                                             int buckets, const std::uint8_t* base,
-                                             std::size_t from, std::size_t to, std::size_t* out,
-                                             std::size_t capacity, std::size_t* count) {
-  // Bit (x >> 4) & 7, in both lanes.
-  const __m256i bitOf = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2,
-                                         4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m256i seven = _mm256_set1_epi8(7);
-  const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
-  const __m256i zero = _mm256_setzero_si256();
-  std::size_t n = 0;
+// The first stage over 32 positions at base + q: bit i set when some bucket
+// holds all four nibbles of bytes q + i and q + i + 1. One or two groups of
+// eight buckets, four shuffles each, however many of its buckets hold
+// anchors.
+template <bool kTwoGroups>
+LW_FILTER_AVX2 LW_FILTER_INLINE std::uint32_t BucketBlockAvx2(const std::uint8_t* tables,
+                                                              const std::uint8_t* at) {
+  const __m256i low = _mm256_set1_epi8(0x0F);
+  const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+  const __m256i lo0 = _mm256_and_si256(x0, low);
+  const __m256i hi0 = _mm256_and_si256(_mm256_srli_epi16(x0, 4), low);
+  const __m256i lo1 = _mm256_and_si256(x1, low);
+  const __m256i hi1 = _mm256_and_si256(_mm256_srli_epi16(x1, 4), low);
+  const auto* t = reinterpret_cast<const __m256i*>(tables);
+  const __m256i group0 =
+      _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(_mm256_loadu_si256(t), lo0),
+                                        _mm256_shuffle_epi8(_mm256_loadu_si256(t + 1), hi0)),
+                       _mm256_and_si256(_mm256_shuffle_epi8(_mm256_loadu_si256(t + 2), lo1),
+                                        _mm256_shuffle_epi8(_mm256_loadu_si256(t + 3), hi1)));
+  __m256i any = group0;
+  if constexpr (kTwoGroups) {
+    const __m256i group1 =
+        _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(_mm256_loadu_si256(t + 4), lo0),
+                                          _mm256_shuffle_epi8(_mm256_loadu_si256(t + 5), hi0)),
+                         _mm256_and_si256(_mm256_shuffle_epi8(_mm256_loadu_si256(t + 6), lo1),
+                                          _mm256_shuffle_epi8(_mm256_loadu_si256(t + 7), hi1)));
+    any = _mm256_or_si256(any, group1);
+  }
+  return ~static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(any, _mm256_setzero_si256())));
+}
+
+template <bool kTwoGroups>
+LW_FILTER_AVX2 std::size_t FindInBucketsAvx2(const std::uint8_t* tables, const std::uint64_t* pairs,
+                                             const std::uint8_t* base, std::size_t from,
+                                             std::size_t to, std::size_t* out, std::size_t capacity,
+                                             std::size_t* count, std::size_t* passed) {
+  std::size_t n = 0, through = 0;
   std::size_t q = from;
-  while (to - q >= kBlock && capacity - n >= kBlock) {
+  while (to - q >= 2 * kBlock && capacity - n >= 2 * kBlock) {
     if (to - q > kPrefetchAhead)
       _mm_prefetch(reinterpret_cast<const char*>(base + q + kPrefetchAhead), _MM_HINT_T0);
-    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + q));
-    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(base + q + 1));
-    const __m256i bit0 =
-        _mm256_shuffle_epi8(bitOf, _mm256_and_si256(_mm256_srli_epi16(x0, 4), seven));
-    const __m256i bit1 =
-        _mm256_shuffle_epi8(bitOf, _mm256_and_si256(_mm256_srli_epi16(x1, 4), seven));
-    // A byte with its top bit set indexes the `high` tables; a shuffle reads
-    // zero wherever the index has its top bit set.
-    const __m256i flipped0 = _mm256_xor_si256(x0, flip);
-    const __m256i flipped1 = _mm256_xor_si256(x1, flip);
-    const std::uint8_t* lo = low;
-    const std::uint8_t* hi = high;
-    LW_RELOAD_EACH_BLOCK(lo);
-    LW_RELOAD_EACH_BLOCK(hi);
-    __m256i any = zero;
-    for (int b = 0; b < buckets; ++b, lo += 2 * kBlock, hi += 2 * kBlock) {
-      const __m256i in0 = _mm256_and_si256(
-          _mm256_or_si256(
-              _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo)), x0),
-              _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi)),
-                                  flipped0)),
-          bit0);
-      const __m256i in1 = _mm256_and_si256(
-          _mm256_or_si256(
-              _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo + kBlock)),
-                                  x1),
-              _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi + kBlock)),
-                                  flipped1)),
-          bit1);
-      // Each is 0 or one bit: the smaller is non-zero only when both are.
-      any = _mm256_or_si256(any, _mm256_min_epu8(in0, in1));
-    }
-    auto hits = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(any, zero)));
-    while (hits != 0) {
-      out[n++] = q + static_cast<std::size_t>(std::countr_zero(hits));
-      hits &= hits - 1;
-    }
+    const std::uint8_t* t = tables;
+    LW_RELOAD_EACH_BLOCK(t);
+    const std::uint64_t hits =
+        BucketBlockAvx2<kTwoGroups>(t, base + q) |
+        static_cast<std::uint64_t>(BucketBlockAvx2<kTwoGroups>(t, base + q + kBlock)) << 32;
+    n = Exact(hits, base + q, pairs, q, out, n, through);
+    q += 2 * kBlock;
+  }
+  if (to - q >= kBlock && capacity - n >= kBlock) {
+    n = Exact(BucketBlockAvx2<kTwoGroups>(tables, base + q), base + q, pairs, q, out, n, through);
     q += kBlock;
   }
+  *passed += through;
   *count = n;
   return q;
 }
 
+template <bool kTwoGroups>
+LW_FILTER_SSSE3 LW_FILTER_INLINE std::uint32_t BucketHalfSsse3(const std::uint8_t* tables,
+                                                               const std::uint8_t* at) {
+  const __m128i low = _mm_set1_epi8(0x0F);
+  const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+  const __m128i lo0 = _mm_and_si128(x0, low);
+  const __m128i hi0 = _mm_and_si128(_mm_srli_epi16(x0, 4), low);
+  const __m128i lo1 = _mm_and_si128(x1, low);
+  const __m128i hi1 = _mm_and_si128(_mm_srli_epi16(x1, 4), low);
+  // Each table is 32 bytes: both lanes hold the same 16.
+  const auto* t = reinterpret_cast<const __m128i*>(tables);
+  const __m128i group0 =
+      _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(_mm_loadu_si128(t), lo0),
+                                  _mm_shuffle_epi8(_mm_loadu_si128(t + 2), hi0)),
+                    _mm_and_si128(_mm_shuffle_epi8(_mm_loadu_si128(t + 4), lo1),
+                                  _mm_shuffle_epi8(_mm_loadu_si128(t + 6), hi1)));
+  __m128i any = group0;
+  if constexpr (kTwoGroups) {
+    const __m128i group1 =
+        _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(_mm_loadu_si128(t + 8), lo0),
+                                    _mm_shuffle_epi8(_mm_loadu_si128(t + 10), hi0)),
+                      _mm_and_si128(_mm_shuffle_epi8(_mm_loadu_si128(t + 12), lo1),
+                                    _mm_shuffle_epi8(_mm_loadu_si128(t + 14), hi1)));
+    any = _mm_or_si128(any, group1);
+  }
+  return ~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128()))) &
+         0xFFFF;
+}
+
 // The bucket filter 16 positions at a time, for processors without AVX2.
-LW_FILTER_SSSE3 std::size_t FindInBucketsSsse3(const std::uint8_t* low, const std::uint8_t* high,
-                                               int buckets, const std::uint8_t* base,
+template <bool kTwoGroups>
+LW_FILTER_SSSE3 std::size_t FindInBucketsSsse3(const std::uint8_t* tables,
+                                               const std::uint64_t* pairs, const std::uint8_t* base,
                                                std::size_t from, std::size_t to, std::size_t* out,
-                                               std::size_t capacity, std::size_t* count) {
-  const __m128i bitOf = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m128i seven = _mm_set1_epi8(7);
-  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
-  const __m128i zero = _mm_setzero_si128();
-  std::size_t n = 0;
+                                               std::size_t capacity, std::size_t* count,
+                                               std::size_t* passed) {
+  std::size_t n = 0, through = 0;
   std::size_t q = from;
   while (to - q >= kBlock && capacity - n >= kBlock) {
     if (to - q > kPrefetchAhead)
       _mm_prefetch(reinterpret_cast<const char*>(base + q + kPrefetchAhead), _MM_HINT_T0);
-    std::uint32_t hits = 0;
-    for (std::size_t half = 0; half < kBlock; half += 16) {
-      const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + q + half));
-      const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + q + half + 1));
-      const __m128i bit0 = _mm_shuffle_epi8(bitOf, _mm_and_si128(_mm_srli_epi16(x0, 4), seven));
-      const __m128i bit1 = _mm_shuffle_epi8(bitOf, _mm_and_si128(_mm_srli_epi16(x1, 4), seven));
-      const __m128i flipped0 = _mm_xor_si128(x0, flip);
-      const __m128i flipped1 = _mm_xor_si128(x1, flip);
-      const std::uint8_t* lo = low;
-      const std::uint8_t* hi = high;
-      __m128i any = zero;
-      for (int b = 0; b < buckets; ++b, lo += 2 * kBlock, hi += 2 * kBlock) {
-        const __m128i in0 = _mm_and_si128(
-            _mm_or_si128(
-                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo)), x0),
-                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), flipped0)),
-            bit0);
-        const __m128i in1 = _mm_and_si128(
-            _mm_or_si128(
-                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo + kBlock)),
-                                 x1),
-                _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(hi + kBlock)),
-                                 flipped1)),
-            bit1);
-        any = _mm_or_si128(any, _mm_min_epu8(in0, in1));
-      }
-      hits |= (~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero))) & 0xFFFF)
-              << half;
-    }
-    while (hits != 0) {
-      out[n++] = q + static_cast<std::size_t>(std::countr_zero(hits));
-      hits &= hits - 1;
-    }
+    const std::uint8_t* t = tables;
+    LW_RELOAD_EACH_BLOCK(t);
+    const std::uint64_t hits = BucketHalfSsse3<kTwoGroups>(t, base + q) |
+                               (BucketHalfSsse3<kTwoGroups>(t, base + q + 16) << 16);
+    n = Exact(hits, base + q, pairs, q, out, n, through);
     q += kBlock;
   }
+  *passed += through;
   *count = n;
   return q;
 }
 
 std::size_t FindInCoverSse2(const std::uint8_t* cover, std::size_t coverSize,
-                            const std::uint8_t* base, std::size_t from, std::size_t to,
-                            std::size_t* out, std::size_t capacity, std::size_t* count) {
-  std::size_t n = 0;
+                            const std::uint64_t* pairs, const std::uint8_t* base, std::size_t from,
+                            std::size_t to, std::size_t* out, std::size_t capacity,
+                            std::size_t* count, std::size_t* passed) {
+  std::size_t n = 0, through = 0;
   std::size_t q = from;
   while (to - q >= kBlock && capacity - n >= kBlock) {
     if (to - q > kPrefetchAhead)
@@ -185,23 +232,17 @@ std::size_t FindInCoverSse2(const std::uint8_t* cover, std::size_t coverSize,
       hitA = _mm_or_si128(hitA, _mm_cmpeq_epi8(a, want));
       hitB = _mm_or_si128(hitB, _mm_cmpeq_epi8(b, want));
     }
-    auto hits = static_cast<std::uint32_t>(_mm_movemask_epi8(hitA)) |
-                (static_cast<std::uint32_t>(_mm_movemask_epi8(hitB)) << 16);
-    while (hits != 0) {
-      out[n++] = q + static_cast<std::size_t>(std::countr_zero(hits));
-      hits &= hits - 1;
-    }
+    const std::uint64_t hits = static_cast<std::uint32_t>(_mm_movemask_epi8(hitA)) |
+                               (static_cast<std::uint32_t>(_mm_movemask_epi8(hitB)) << 16);
+    n = Exact(hits, base + q, pairs, q, out, n, through);
     q += kBlock;
   }
+  *passed += through;
   *count = n;
   return q;
 }
 
 #endif
-
-}  // namespace
-
-namespace {
 
 bool CpuHasSsse3() {
   static const bool has = [] {
@@ -219,6 +260,51 @@ bool CpuHasSsse3() {
   return has;
 }
 
+// What a position that passes the first stage costs, against one that holds
+// an anchor's pair and so has its signatures looked at: about a bitmap
+// lookup, against that and the walk over the pair's anchors.
+constexpr float kPassCost = 1;
+constexpr float kAnchoredCost = 4;
+// What the second group of eight buckets costs every position, in the same
+// units (its four shuffles, against a position let through): it is opened
+// only when the first group's buckets would let more than that through.
+constexpr float kGroupCost = 0.0003f;
+// Anchors weighed per signature: its rarest pairs.
+constexpr std::size_t kCandidates = 8;
+
+// One bucket while anchors are placed: its nibble sets, and the sums of the
+// pair shares against the bytes they let through (row[f]: over the second
+// bytes, col[s]: over the first).
+struct Building {
+  std::uint16_t nibbles[4] = {};
+  float row[256] = {};
+  float col[256] = {};
+};
+
+// Bytes a bucket would let through anew.
+struct NewBytes {
+  std::uint8_t byte[32];
+  int count = 0;
+};
+
+// The bytes that nibble sets (low, high) let through once the nibbles of
+// `byte` are added, and did not before.
+NewBytes Added(std::uint16_t low, std::uint16_t high, std::uint8_t byte) {
+  NewBytes out;
+  const int lo = byte & 15, hi = byte >> 4;
+  const bool newLow = (low >> lo & 1) == 0, newHigh = (high >> hi & 1) == 0;
+  const auto lows = static_cast<std::uint16_t>(low | 1u << lo);
+  const auto highs = static_cast<std::uint16_t>(high | 1u << hi);
+  if (newLow)
+    for (int h = 0; h < 16; ++h)
+      if (highs >> h & 1) out.byte[out.count++] = static_cast<std::uint8_t>(h << 4 | lo);
+  if (newHigh)
+    for (int l = 0; l < 16; ++l)
+      if ((lows >> l & 1) && !(newLow && l == lo))
+        out.byte[out.count++] = static_cast<std::uint8_t>(hi << 4 | l);
+  return out;
+}
+
 }  // namespace
 
 FilterKind BestFilterKind() {
@@ -227,159 +313,210 @@ FilterKind BestFilterKind() {
 
 PairFilter::PairFilter(FilterKind kind, const std::vector<AnchorChoice>& choices,
                        const CodeShares& shares)
-    : kind_(kind) {
+    : kind_(kind), pairs_(65536 / 64, 0) {
   chosen_.assign(choices.size(), 0);
-  if (kind_ == FilterKind::kCover) {
-    // Greedy cover: the byte that anchors the most signatures not yet
-    // anchored, per share of code it lets through, until all are.
-    std::vector<bool> open(choices.size(), true);
-    std::size_t left = choices.size();
-    while (left > 0) {
-      std::size_t gain[256] = {};
-      for (std::size_t i = 0; i < choices.size(); ++i) {
-        if (!open[i]) continue;
-        bool seen[256] = {};
-        for (std::uint16_t key : choices[i].keys) seen[First(key)] = true;
-        for (int v = 0; v < 256; ++v) gain[v] += seen[v];
+  if (kind_ == FilterKind::kCover)
+    BuildCover(choices, shares);
+  else
+    BuildBuckets(choices, shares);
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    const std::uint16_t key = choices[i].keys[chosen_[i]];
+    pairs_[key >> 6] |= std::uint64_t{1} << (key & 63);
+  }
+}
+
+void PairFilter::BuildCover(const std::vector<AnchorChoice>& choices, const CodeShares& shares) {
+  // Greedy cover: the byte that anchors the most signatures not yet
+  // anchored, per share of code it lets through, until all are.
+  std::vector<bool> open(choices.size(), true);
+  std::size_t left = choices.size();
+  while (left > 0) {
+    std::size_t gain[256] = {};
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+      if (!open[i]) continue;
+      bool seen[256] = {};
+      for (std::uint16_t key : choices[i].keys) seen[First(key)] = true;
+      for (int v = 0; v < 256; ++v) gain[v] += seen[v];
+    }
+    int best = -1;
+    double bestScore = 0;
+    for (int v = 0; v < 256; ++v) {
+      if (gain[v] == 0) continue;
+      double score =
+          static_cast<double>(gain[v]) / (shares.Byte(static_cast<std::uint8_t>(v)) + 1e-9);
+      if (best < 0 || score > bestScore) {
+        best = v;
+        bestScore = score;
       }
-      int best = -1;
-      double bestScore = 0;
-      for (int v = 0; v < 256; ++v) {
-        if (gain[v] == 0) continue;
-        double score =
-            static_cast<double>(gain[v]) / (shares.Byte(static_cast<std::uint8_t>(v)) + 1e-9);
-        if (best < 0 || score > bestScore) {
-          best = v;
-          bestScore = score;
-        }
-      }
-      coverSet_[best] = true;
-      cover_.push_back(static_cast<std::uint8_t>(best));
-      for (std::size_t i = 0; i < choices.size(); ++i) {
-        if (!open[i]) continue;
-        for (std::uint16_t key : choices[i].keys) {
-          if (First(key) == best) {
-            open[i] = false;
-            --left;
-            break;
-          }
+    }
+    coverSet_[best] = true;
+    cover_.push_back(static_cast<std::uint8_t>(best));
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+      if (!open[i]) continue;
+      for (std::uint16_t key : choices[i].keys) {
+        if (First(key) == best) {
+          open[i] = false;
+          --left;
+          break;
         }
       }
     }
-    for (std::size_t i = 0; i < choices.size(); ++i)
-      chosen_[i] =
-          RarestPair(choices[i], shares, [&](std::uint8_t first) { return coverSet_[first]; });
-    return;
   }
-
-  // Buckets: each signature's rarest pair; the commonest placed first, each
-  // where it adds the least code that passes (the sum of the pair shares of
-  // the cells it adds to its bucket's first x second sets).
   for (std::size_t i = 0; i < choices.size(); ++i)
-    chosen_[i] = RarestPair(choices[i], shares, [](std::uint8_t) { return true; });
+    chosen_[i] =
+        RarestPair(choices[i], shares, [&](std::uint8_t first) { return coverSet_[first]; });
+}
+
+void PairFilter::BuildBuckets(const std::vector<AnchorChoice>& choices, const CodeShares& shares) {
+  // The shares by key (first | second << 8) and by first byte (first * 256 +
+  // second), so that both sums below run along memory.
+  std::vector<float> share(65536), byFirst(65536);
+  shares.PairTable(share.data());
+  for (int f = 0; f < 256; ++f)
+    for (int v = 0; v < 256; ++v) byFirst[f * 256 + v] = share[f | v << 8];
+
+  // Each signature's rarest distinct pairs (ties: the earliest offset).
+  std::vector<std::vector<std::size_t>> candidates(choices.size());
+  std::vector<float> rarest(choices.size());
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    const AnchorChoice& c = choices[i];
+    std::vector<std::size_t>& list = candidates[i];
+    for (std::size_t k = 0; k < c.keys.size(); ++k) {
+      bool seen = false;
+      for (std::size_t j : list) seen = seen || c.keys[j] == c.keys[k];
+      if (!seen) list.push_back(k);
+    }
+    std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) {
+      return share[c.keys[a]] < share[c.keys[b]];
+    });
+    if (list.size() > kCandidates) list.resize(kCandidates);
+    rarest[i] = share[c.keys[list.front()]];
+  }
+  // The signatures with only common pairs first, while the buckets are
+  // empty; the rare ones then fit in wherever they add least.
   std::vector<std::size_t> order(choices.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  auto keyOf = [&](std::size_t i) { return choices[i].keys[chosen_[i]]; };
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return shares.Pair(First(keyOf(a)), Second(keyOf(a))) >
-           shares.Pair(First(keyOf(b)), Second(keyOf(b)));
-  });
-  // Spread over `count` buckets; answers the share of code that passes.
-  std::vector<ByteSet> firsts, seconds;
-  auto spread = [&](int count) {
-    firsts.assign(kMaxBuckets, ByteSet{});
-    seconds.assign(kMaxBuckets, ByteSet{});
-    double passes = 0;
-    for (std::size_t i : order) {
-      const std::uint8_t f = First(keyOf(i)), s = Second(keyOf(i));
-      int best = 0;
-      double bestAdded = 0;
-      for (int b = 0; b < count; ++b) {
-        const bool newFirst = !firsts[b][f], newSecond = !seconds[b][s];
-        double added = 0;
-        if (newFirst)
-          for (int v = 0; v < 256; ++v)
-            if (seconds[b][v]) added += shares.Pair(f, static_cast<std::uint8_t>(v));
-        if (newSecond)
-          for (int v = 0; v < 256; ++v)
-            if (firsts[b][v]) added += shares.Pair(static_cast<std::uint8_t>(v), s);
-        if (newFirst && newSecond) added += shares.Pair(f, s);
-        if (b == 0 || added < bestAdded) {
-          best = b;
-          bestAdded = added;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return rarest[a] > rarest[b]; });
+
+  std::vector<Building> buckets(kBuckets);
+  int used = 0;  // buckets [0, used) hold anchors; the rest are alike
+  std::vector<std::uint64_t> taken(65536 / 64, 0);
+  for (std::size_t i : order) {
+    const AnchorChoice& c = choices[i];
+    float bestCost = 0;
+    std::size_t bestK = candidates[i].front();
+    int bestBucket = -1;
+    NewBytes bestFirsts, bestSeconds;
+    for (std::size_t k : candidates[i]) {
+      const std::uint16_t key = c.keys[k];
+      const std::uint8_t f = First(key), s = Second(key);
+      // A pair another signature anchors on adds no positions of its own.
+      const float anchored = kAnchoredCost * (InPairs(taken.data(), key) ? 0 : share[key]);
+      if (bestBucket >= 0 && anchored >= bestCost) continue;
+      for (int b = 0; b < std::min(used + 1, kBuckets); ++b) {
+        const Building& bucket = buckets[b];
+        const NewBytes firsts = Added(bucket.nibbles[0], bucket.nibbles[1], f);
+        const NewBytes seconds = Added(bucket.nibbles[2], bucket.nibbles[3], s);
+        // The pairs the bucket lets through anew: new first bytes against
+        // the old second ones, the old first against the new second, and
+        // new against new (skipped once the cost is past the best).
+        float added = 0;
+        for (int x = 0; x < firsts.count; ++x) added += bucket.row[firsts.byte[x]];
+        for (int y = 0; y < seconds.count; ++y) added += bucket.col[seconds.byte[y]];
+        const float opening = b >= 8 && used <= 8 ? kGroupCost : 0.0f;
+        if (bestBucket >= 0 && anchored + kPassCost * added + opening >= bestCost) continue;
+        for (int x = 0; x < firsts.count; ++x) {
+          const float* from = &byFirst[firsts.byte[x] * 256];
+          for (int y = 0; y < seconds.count; ++y) added += from[seconds.byte[y]];
+        }
+        const float cost = anchored + kPassCost * added + (b >= 8 && used <= 8 ? kGroupCost : 0.0f);
+        if (bestBucket < 0 || cost < bestCost) {
+          bestCost = cost;
+          bestK = k;
+          bestBucket = b;
+          bestFirsts = firsts;
+          bestSeconds = seconds;
         }
       }
-      firsts[best][f] = true;
-      seconds[best][s] = true;
-      passes += bestAdded;
     }
-    return passes;
-  };
-  // Each bucket costs every position a few shuffles; each position that
-  // passes costs a look at its anchors, some hundred times more. Measured
-  // here: about 0.04 ns per bucket and position, 25 ns per position passed.
-  int bestCount = 1;
-  double bestCost = 0;
-  for (int count = 1; count <= kMaxBuckets; count *= 2) {
-    const double cost = 0.04 * count + 25 * spread(count);
-    if (count == 1 || cost < bestCost) {
-      bestCount = count;
-      bestCost = cost;
+    chosen_[i] = bestK;
+    used = std::max(used, bestBucket + 1);
+    const std::uint16_t key = c.keys[bestK];
+    taken[key >> 6] |= std::uint64_t{1} << (key & 63);
+    Building& bucket = buckets[bestBucket];
+    const std::uint8_t f = First(key), s = Second(key);
+    bucket.nibbles[0] = static_cast<std::uint16_t>(bucket.nibbles[0] | 1u << (f & 15));
+    bucket.nibbles[1] = static_cast<std::uint16_t>(bucket.nibbles[1] | 1u << (f >> 4));
+    bucket.nibbles[2] = static_cast<std::uint16_t>(bucket.nibbles[2] | 1u << (s & 15));
+    bucket.nibbles[3] = static_cast<std::uint16_t>(bucket.nibbles[3] | 1u << (s >> 4));
+    for (int x = 0; x < bestFirsts.count; ++x) {
+      const float* from = &byFirst[bestFirsts.byte[x] * 256];
+      for (int y = 0; y < 256; ++y) bucket.col[y] += from[y];
+    }
+    for (int y = 0; y < bestSeconds.count; ++y) {
+      const float* to = &share[bestSeconds.byte[y] << 8];
+      for (int x = 0; x < 256; ++x) bucket.row[x] += to[x];
     }
   }
-  spread(bestCount);
-  for (int b = 0; b < kMaxBuckets; ++b)
-    if (firsts[b].any()) buckets_ = b + 1;
-  low_.assign(static_cast<std::size_t>(buckets_) * 2, Lane32{});
-  high_.assign(static_cast<std::size_t>(buckets_) * 2, Lane32{});
-  for (int b = 0; b < buckets_; ++b) {
-    for (int byte = 0; byte < 2; ++byte) {
-      const ByteSet& set = byte == 0 ? firsts[b] : seconds[b];
-      Lane32& lo = low_[b * 2 + byte];
-      Lane32& hi = high_[b * 2 + byte];
-      for (int v = 0; v < 256; ++v) {
-        if (!set[v]) continue;
-        Lane32& table = v < 0x80 ? lo : hi;
-        auto bit = static_cast<std::uint8_t>(1u << ((v >> 4) & 7));
-        table.v[v & 15] |= bit;
-        table.v[16 + (v & 15)] |= bit;
+  for (int b = 0; b < kBuckets; ++b) {
+    if (buckets[b].nibbles[0] != 0) ++buckets_;
+    if (buckets[b].nibbles[0] != 0 && b >= 8) twoGroups_ = true;
+    for (int t = 0; t < 4; ++t) {
+      for (int v = 0; v < 16; ++v) {
+        if ((buckets[b].nibbles[t] >> v & 1) == 0) continue;
+        std::uint8_t* table = nibbles_[b / 8][t];
+        table[v] = static_cast<std::uint8_t>(table[v] | 1u << (b % 8));
+        table[16 + v] = static_cast<std::uint8_t>(table[16 + v] | 1u << (b % 8));
       }
     }
   }
 }
 
-bool PairFilter::Passes(std::uint8_t first, std::uint8_t second) const {
+bool PairFilter::PassesFirstStage(std::uint8_t first, std::uint8_t second) const {
   if (kind_ == FilterKind::kCover) return coverSet_[first];
-  for (int b = 0; b < buckets_; ++b) {
-    auto in = [&](int byte, std::uint8_t x) {
-      const Lane32& table = x < 0x80 ? low_[b * 2 + byte] : high_[b * 2 + byte];
-      return (table.v[x & 15] >> ((x >> 4) & 7)) & 1;
-    };
-    if (in(0, first) && in(1, second)) return true;
+  for (const auto& group : nibbles_) {
+    if ((group[0][first & 15] & group[1][first >> 4] & group[2][second & 15] &
+         group[3][second >> 4]) != 0)
+      return true;
   }
   return false;
 }
 
+bool PairFilter::Passes(std::uint8_t first, std::uint8_t second) const {
+  return PassesFirstStage(first, second) &&
+         InPairs(pairs_.data(), static_cast<std::uint16_t>(first | second << 8));
+}
+
 std::size_t PairFilter::Find(const std::uint8_t* base, std::size_t from, std::size_t to,
-                             std::size_t* out, std::size_t capacity, std::size_t* count) const {
+                             std::size_t* out, std::size_t capacity, std::size_t* count,
+                             std::size_t* passed) const {
   *count = 0;
+  std::size_t ignored = 0;
+  if (!passed) passed = &ignored;
   if (from >= to) return from;
 #if LW_FILTER_X86_64
   if (kind_ == FilterKind::kCover)
-    return FindInCoverSse2(cover_.data(), cover_.size(), base, from, to, out, capacity, count);
-  if (buckets_ > 0 && kind_ == FilterKind::kBuckets && CpuHasAvx2())
-    return FindInBucketsAvx2(low_[0].v, high_[0].v, buckets_, base, from, to, out, capacity, count);
-  if (buckets_ > 0 && CpuHasSsse3())
-    return FindInBucketsSsse3(low_[0].v, high_[0].v, buckets_, base, from, to, out, capacity,
-                              count);
+    return FindInCoverSse2(cover_.data(), cover_.size(), pairs_.data(), base, from, to, out,
+                           capacity, count, passed);
+  if (kind_ == FilterKind::kBuckets && CpuHasAvx2())
+    return (twoGroups_ ? FindInBucketsAvx2<true>
+                       : FindInBucketsAvx2<false>)(nibbles_[0][0], pairs_.data(), base, from, to,
+                                                   out, capacity, count, passed);
+  if (CpuHasSsse3())
+    return (twoGroups_ ? FindInBucketsSsse3<true>
+                       : FindInBucketsSsse3<false>)(nibbles_[0][0], pairs_.data(), base, from, to,
+                                                    out, capacity, count, passed);
 #endif
-  // Buckets without a byte shuffle: the same decision, one position at a
-  // time.
+  // Without a byte shuffle: the same decisions, one position at a time.
   std::size_t n = 0;
   std::size_t q = from;
   while (to - q >= kBlock && capacity - n >= kBlock) {
-    for (std::size_t k = q; k < q + kBlock; ++k)
+    for (std::size_t k = q; k < q + kBlock; ++k) {
+      if (!PassesFirstStage(base[k], base[k + 1])) continue;
+      ++*passed;
       if (Passes(base[k], base[k + 1])) out[n++] = k;
+    }
     q += kBlock;
   }
   *count = n;

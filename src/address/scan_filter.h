@@ -1,16 +1,19 @@
 #pragma once
 // Internal to the one-pass search: the vectorised filter that rejects most
 // positions before any signature is looked at. Each signature is anchored on
-// two adjacent literal bytes; a position passes when the two bytes there may
-// be one of the anchors.
+// two adjacent literal bytes; a position passes when the two bytes there are
+// one of the anchors.
 //
-// The anchors are spread over up to eight buckets, each holding exact sets
-// of first and second bytes (a 256-bit set per byte, looked up with two
-// byte shuffles), so a position passes when, for some bucket, its first
-// byte is in the bucket's first set and the next byte in its second: 32
-// positions at a time with AVX2, 16 with SSSE3. With SSE2 alone there is no
-// byte shuffle: the anchors' first bytes are then drawn from a cover of
-// bytes rare in x86-64 code, compared one by one.
+// Two stages. The first spreads the anchors over up to sixteen buckets, one
+// or two groups of eight (one bit of a byte each), and keeps per bucket the
+// low and the high nibbles of its first bytes and of its second bytes: four
+// byte shuffles per 32 positions and group look up all its buckets at once,
+// whatever their number, and a position goes on
+// when some bucket holds all four of its nibbles (32 positions at a time with
+// AVX2, 16 with SSSE3). With SSE2 alone there is no byte shuffle: the
+// anchors' first bytes are then drawn from a cover of bytes rare in the code,
+// compared one by one. The second stage is exact: a bitmap of the anchors'
+// pairs, 8 KiB, looked up for each position the first let through.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -37,44 +40,58 @@ FilterKind BestFilterKind();
 
 class PairFilter {
  public:
-  static constexpr int kMaxBuckets = 8;
+  static constexpr int kBuckets = 16;
 
-  // Picks one anchor per signature (the index into its choice), the rarest
-  // by the shares given, and builds the filter over them. Every choice must
-  // hold at least one pair.
+  // Picks one anchor per signature (the index into its choice) and builds the
+  // filter over them: each signature takes the pair and bucket that add the
+  // least work by the shares given (positions let through the first stage,
+  // and positions holding the pair itself). Every choice must hold at least
+  // one pair.
   PairFilter(FilterKind kind, const std::vector<AnchorChoice>& choices, const CodeShares& shares);
 
   FilterKind kind() const { return kind_; }
   // The chosen anchor of each signature, an index into its choice.
   const std::vector<std::size_t>& chosen() const { return chosen_; }
+  // Buckets holding anchors (0 for the cover).
+  int buckets() const { return buckets_; }
 
   // Writes to out, ascending, the positions q in [from, to) whose bytes q and
-  // q + 1 may be an anchor, and answers where it stopped: at `to` less what
-  // is left for a block (fewer than 32 positions), or earlier once out has
-  // fewer than 32 free entries. Reads base[from .. to]; the caller looks at
-  // the positions after the answer one by one. *count receives the number
-  // written.
+  // q + 1 are an anchor, and answers where it stopped: at `to` less what is
+  // left for a block (fewer than 32 positions), or earlier once out has no
+  // room left for a block's positions (64 at most). Reads base[from .. to]; the caller looks at the
+  // positions after the answer one by one. *count receives the number
+  // written, *passed (when given) adds the number of positions the first
+  // stage let through.
   std::size_t Find(const std::uint8_t* base, std::size_t from, std::size_t to, std::size_t* out,
-                   std::size_t capacity, std::size_t* count) const;
+                   std::size_t capacity, std::size_t* count, std::size_t* passed = nullptr) const;
 
-  // Whether the bytes first, second pass, as Find would decide.
+  // Takes key out of the second stage: Find no longer writes positions
+  // holding it (the first stage stays as it was).
+  void Drop(std::uint16_t key) { pairs_[key >> 6] &= ~(std::uint64_t{1} << (key & 63)); }
+
+  // The first stage's decision for the bytes first, second.
+  bool PassesFirstStage(std::uint8_t first, std::uint8_t second) const;
+  // Both stages: whether Find writes a position holding first, second.
   bool Passes(std::uint8_t first, std::uint8_t second) const;
 
  private:
+  void BuildBuckets(const std::vector<AnchorChoice>& choices, const CodeShares& shares);
+  void BuildCover(const std::vector<AnchorChoice>& choices, const CodeShares& shares);
+
   FilterKind kind_;
   std::vector<std::size_t> chosen_;
   int buckets_ = 0;
-  // Bucket tables, per bucket and byte of the pair: entry (x & 15) has bit
-  // (x >> 4) & 7 set when x is in the set; `low` for x below 0x80, `high`
-  // for the rest. Each 16-byte table is stored twice, for both 128-bit lanes.
-  struct Lane32 {
-    std::uint8_t v[32];
-  };
-  std::vector<Lane32> low_;   // [bucket * 2 + byte]
-  std::vector<Lane32> high_;  // [bucket * 2 + byte]
+  bool twoGroups_ = false;  // the second eight buckets hold anchors
+  // Per group of eight buckets and nibble value, the buckets (bits) holding
+  // it: [0] low and [1] high nibble of the first byte, [2] low and [3] high
+  // of the second. Each 16-byte table is stored twice, for both 128-bit
+  // lanes.
+  std::uint8_t nibbles_[2][4][32] = {};
   // The cover: the anchors' first bytes.
   std::vector<std::uint8_t> cover_;
   bool coverSet_[256] = {};
+  // The anchors' exact pairs, bit (first | second << 8).
+  std::vector<std::uint64_t> pairs_;
 };
 
 }  // namespace lw::address::detail

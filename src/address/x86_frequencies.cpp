@@ -34,15 +34,24 @@ void CodeShares::AddSample(const std::uint8_t* data, std::size_t size) {
 }
 
 double CodeShares::Byte(std::uint8_t byte) const {
-  const double table = X86ByteShare(byte);
-  if (byteCount_ == 0) return table;
-  return 0.5 * table + 0.5 * bytes_[byte] / static_cast<double>(byteCount_);
+  return (bytes_[byte] + kPriorPositions * X86ByteShare(byte)) /
+         (static_cast<double>(byteCount_) + kPriorPositions);
 }
 
 double CodeShares::Pair(std::uint8_t first, std::uint8_t second) const {
-  const double table = X86PairShare(first, second);
-  if (pairCount_ == 0) return table;
-  return 0.5 * table + 0.5 * pairs_[first | (second << 8)] / static_cast<double>(pairCount_);
+  const std::uint32_t seen = pairCount_ ? pairs_[first | (second << 8)] : 0;
+  return (seen + kPriorPositions * X86PairShare(first, second)) /
+         (static_cast<double>(pairCount_) + kPriorPositions);
+}
+
+void CodeShares::PairTable(float* out) const {
+  const std::array<double, 256>& decoded = Decoded();
+  const double scale = 1.0 / (static_cast<double>(pairCount_) + kPriorPositions);
+  for (std::size_t key = 0; key < 65536; ++key) {
+    const double seen = pairCount_ ? pairs_[key] : 0;
+    out[key] =
+        static_cast<float>((seen + kPriorPositions * decoded[kX86PairFrequency[key]]) * scale);
+  }
 }
 
 }  // namespace lw::address::detail

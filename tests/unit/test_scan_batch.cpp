@@ -274,7 +274,7 @@ TEST_P(ScanFirstMatchesWith, EdgeCasesGiveThePlainWalksFirstMatches) {
 }
 
 // The vector filters pass exactly the positions the filter's own one-byte-
-// at-a-time decision passes, and every anchor passes it.
+// at-a-time decision passes, in both stages, and every anchor passes both.
 TEST(PairFilter, VectorPassesAreTheScalarDecisionAndKeepEveryAnchor) {
   using lw::address::detail::AnchorChoice;
   using lw::address::detail::FilterKind;
@@ -290,29 +290,161 @@ TEST(PairFilter, VectorPassesAreTheScalarDecisionAndKeepEveryAnchor) {
         }
       }
       const PairFilter filter(kind, choices, lw::address::detail::CodeShares{});
+      std::vector<std::uint16_t> anchors;
       for (std::size_t i = 0; i < choices.size(); ++i) {
         const std::uint16_t key = choices[i].keys[filter.chosen()[i]];
+        anchors.push_back(key);
+        EXPECT_TRUE(filter.PassesFirstStage(key & 0xFF, key >> 8));
         EXPECT_TRUE(filter.Passes(key & 0xFF, key >> 8));
       }
-      // Bytes that are mostly the anchors' own, so that both answers occur.
+      // Bytes that are mostly the anchors' own, whole or halves, so that
+      // every answer of both stages occurs.
       std::vector<std::uint8_t> bytes(3000);
-      for (auto& b : bytes) {
-        const std::uint16_t key = choices[rng() % choices.size()].keys[0];
-        b = rng() % 3 ? static_cast<std::uint8_t>(key >> (8 * (rng() % 2)))
-                      : static_cast<std::uint8_t>(rng());
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint16_t key = anchors[rng() % anchors.size()];
+        const unsigned roll = rng() % 4;
+        if (roll == 0 && i + 1 < bytes.size()) {
+          bytes[i] = static_cast<std::uint8_t>(key);
+          bytes[++i] = static_cast<std::uint8_t>(key >> 8);
+        } else {
+          bytes[i] = roll == 1 ? static_cast<std::uint8_t>(rng())
+                               : static_cast<std::uint8_t>(key >> (8 * (rng() % 2)));
+        }
       }
       std::vector<std::size_t> found(bytes.size());
-      std::size_t count = 0;
+      std::size_t count = 0, passed = 0;
       const std::size_t to = bytes.size() - 1;
-      const std::size_t stop = filter.Find(bytes.data(), 5, to, found.data(), found.size(), &count);
+      const std::size_t stop =
+          filter.Find(bytes.data(), 5, to, found.data(), found.size(), &count, &passed);
       EXPECT_EQ(stop, 5 + (to - 5) / 32 * 32);
       found.resize(count);
       std::vector<std::size_t> expected;
-      for (std::size_t q = 5; q < stop; ++q)
+      std::size_t firstStage = 0;
+      for (std::size_t q = 5; q < stop; ++q) {
+        firstStage += filter.PassesFirstStage(bytes[q], bytes[q + 1]);
         if (filter.Passes(bytes[q], bytes[q + 1])) expected.push_back(q);
+      }
       EXPECT_EQ(found, expected) << "kind " << static_cast<int>(kind) << " round " << round;
+      EXPECT_EQ(passed, firstStage);
       EXPECT_GT(expected.size(), 0u);
+      // The bitmap is exact: only the anchors' own pairs are written.
+      for (std::size_t q : found) {
+        const auto key = static_cast<std::uint16_t>(bytes[q] | bytes[q + 1] << 8);
+        EXPECT_NE(std::find(anchors.begin(), anchors.end(), key), anchors.end());
+      }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Code whose statistics are the table's turned around: its bytes are the 32
+// the table holds rarest, in every order, and the pairs the table holds
+// commonest occur only where the signatures are planted (and in near copies
+// before them). Anchors chosen by the table would sit on pairs that fill the
+// image; chosen by what the samples show, they sit on the planted ones.
+TEST(ScanFirstMatchesSampling, AnchorsOnWhatTheImageHoldsRareWhereTheTableIsWrong) {
+  using lw::address::detail::CodeShares;
+  using lw::address::detail::X86ByteShare;
+  using lw::address::detail::X86PairShare;
+  std::vector<int> byBytes(256);
+  for (int v = 0; v < 256; ++v) byBytes[v] = v;
+  std::stable_sort(byBytes.begin(), byBytes.end(), [](int a, int b) {
+    return X86ByteShare(static_cast<std::uint8_t>(a)) < X86ByteShare(static_cast<std::uint8_t>(b));
+  });
+  const std::vector<int> alphabet(byBytes.begin(), byBytes.begin() + 32);
+  auto inAlphabet = [&](int v) {
+    return std::find(alphabet.begin(), alphabet.end(), v) != alphabet.end();
+  };
+  // Six pairs the table holds common, of bytes the image never has
+  // otherwise, no byte in two of them.
+  std::vector<std::pair<int, int>> common;
+  std::vector<bool> used(256, false);
+  std::vector<std::uint16_t> byPairs;
+  for (int key = 0; key < 65536; ++key) byPairs.push_back(static_cast<std::uint16_t>(key));
+  std::stable_sort(byPairs.begin(), byPairs.end(), [](std::uint16_t a, std::uint16_t b) {
+    return X86PairShare(a & 0xFF, a >> 8) > X86PairShare(b & 0xFF, b >> 8);
+  });
+  for (std::uint16_t key : byPairs) {
+    const int f = key & 0xFF, s = key >> 8;
+    if (common.size() == 6) break;
+    if (f == s || inAlphabet(f) || inAlphabet(s) || used[f] || used[s]) continue;
+    if (X86PairShare(f, s) > 0.03) continue;  // a prior that strong would still win
+    used[f] = used[s] = true;
+    common.emplace_back(f, s);
+  }
+  ASSERT_EQ(common.size(), 6u);
+
+  constexpr std::size_t kSize = 1 << 20;
+  lw_test::GuardedBuffer buffer(kSize);
+  std::uint8_t* image = buffer.data();
+  std::mt19937 rng(2024);
+  for (std::size_t i = 0; i < kSize; ++i)
+    image[i] = static_cast<std::uint8_t>(alphabet[rng() % 32]);
+  // The table says the reverse of the image: each common pair outweighs
+  // every pair of the alphabet there; the image's own counts say otherwise.
+  CodeShares sampled;
+  sampled.AddSample(image, kSize);
+  for (const auto& [f, s] : common) {
+    for (int a : alphabet) {
+      ASSERT_GT(X86PairShare(f, s), 20 * X86PairShare(a, alphabet[0]));
+      EXPECT_LT(sampled.Pair(f, s), sampled.Pair(a, alphabet[0]));
+    }
+  }
+
+  // Each signature: 16 bytes of the alphabet with a common pair inside and
+  // two wildcards away from it, planted once; three near copies (one literal
+  // changed) lie before it.
+  std::vector<std::string> texts;
+  constexpr int kCopies = 3;
+  for (std::size_t k = 0; k < common.size(); ++k) {
+    std::vector<std::uint8_t> bytes(16);
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(alphabet[rng() % 32]);
+    bytes[6] = static_cast<std::uint8_t>(common[k].first);
+    bytes[7] = static_cast<std::uint8_t>(common[k].second);
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (!text.empty()) text += ' ';
+      text += (i == 2 || i == 12) ? "?" : Hex(bytes, i, 1);
+    }
+    texts.push_back(text);
+    const std::size_t at = 100000 + k * 150000;
+    for (int c = 0; c < kCopies; ++c) {
+      std::vector<std::uint8_t> copy = bytes;
+      copy[9 + c] =
+          static_cast<std::uint8_t>(copy[9 + c] == alphabet[0] ? alphabet[1] : alphabet[0]);
+      std::copy(copy.begin(), copy.end(), image + at - 5000 * (c + 1));
+    }
+    std::copy(bytes.begin(), bytes.end(), image + at);
+  }
+
+  const auto region = BufferRegion(image, kSize);
+  for (ScanMethod method : {ScanMethod::kFast, ScanMethod::kSsse3, ScanMethod::kSse2}) {
+    SCOPED_TRACE(FilterName(method));
+    SignatureMatchMemo batchMemo, plainMemo;
+    std::vector<std::unique_ptr<SignaturePattern>> batch;
+    std::vector<SignaturePattern*> pointers;
+    for (const std::string& text : texts) {
+      batch.push_back(std::make_unique<SignaturePattern>(text.c_str(), text.size(), batchMemo));
+      pointers.push_back(batch.back().get());
+    }
+    lw::address::OnePassStats stats;
+    ScanFirstMatches(pointers, region, method, &stats);
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+      SignaturePattern plain(texts[k].c_str(), texts[k].size(), plainMemo);
+      ScanIn(plain, region, 1, ScanMethod::kPlain);
+      ASSERT_EQ(plain.matches.size(), 1u);
+      EXPECT_EQ(plain.matches[0], region.begin + 100000 + k * 150000);
+      EXPECT_TRUE(batch[k]->done);
+      EXPECT_EQ(batch[k]->matches, plain.matches);
+    }
+    EXPECT_EQ(Contents(batchMemo), Contents(plainMemo));
+    // Only the plants and their copies hold an anchor. On the table's word
+    // the pass would have looked at about one position in a thousand.
+    EXPECT_LE(stats.anchored, texts.size() * (1 + kCopies));
+    EXPECT_GE(stats.anchored, texts.size());
   }
 }
 
