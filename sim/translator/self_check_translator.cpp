@@ -2,6 +2,7 @@
 // the translator driven through the addresses the plugin calls, without the
 // plugin, with right and wrong use, so that each check is seen to fire.
 #include <cstring>
+#include <stdexcept>
 
 #include "engine/block_io.h"
 #include "engine/crc32.h"
@@ -34,8 +35,9 @@ void CheckStream(Check& check) {
   auto destroy = FakeAs<StreamCall>("BSResourceNiBinaryStream::Destroy");
   auto isValid = FakeAs<IsValid>("BSResourceNiBinaryStream::IsValid");
   auto read = FakeAs<Read>("BSResourceNiBinaryStream::Read");
-  WriteFile("Data/SelfCheck/sub/three.bin", "ABC");
-  WriteFile("Data/SelfCheck/empty.bin", "");
+  if (!WriteFile("Data/SelfCheck/sub/three.bin", "ABC") ||
+      !WriteFile("Data/SelfCheck/empty.bin", ""))
+    throw std::runtime_error("cannot write the self-check's files under Data/SelfCheck");
 
   Stream s;
   const void* table = &check;  // any word: the stream leaves it alone
