@@ -210,8 +210,8 @@ std::string CheckTranscriptFolder(const std::string& path) {
   return "the folder " + folder + " does not exist";
 }
 
-// Everything written to standard output went out; a full disk or a closed
-// pipe otherwise turns a run into exit 2 with the reason.
+// Everything written to standard output went out: a full disk (or any failed
+// write, flush or close) otherwise turns the run into exit 2 with the reason.
 int FinishStandardOutput(int status) {
   errno = 0;
   bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
