@@ -4,7 +4,8 @@
 # beside it (not in it):
 #   F4SE/Plugins/Lanternwick.dll
 #   Interface/Lanternwick.swf
-#   Interface/Translations/Lanternwick_en.txt
+#   Interface/Translations/Lanternwick_<language>.txt (every language of
+#     dist/Interface/Translations: en, de, fr, es, it, pl, ptbr, ru, ja)
 #   MCM/Config/Lanternwick/{config.json,settings.ini,keybinds.json}
 #   Lanternwick-README.md, Lanternwick-LICENSE.txt
 # (the two documents carry the mod's name so they cannot overwrite another
@@ -80,8 +81,12 @@ trap 'rm -rf "$stage"' EXIT
 data=$stage/Data
 install -D -m 644 "$dll" "$data/F4SE/Plugins/Lanternwick.dll"
 install -D -m 644 "$movie" "$data/Interface/Lanternwick.swf"
-install -D -m 644 dist/Interface/Translations/Lanternwick_en.txt \
-  "$data/Interface/Translations/Lanternwick_en.txt"
+# The translation files ship only as the build's check passes them.
+cmake -DFOLDER=dist/Interface/Translations -P cmake/check-translations.cmake >/dev/null ||
+  fail "the translation files in dist/Interface/Translations are not fit to ship"
+for file in dist/Interface/Translations/Lanternwick_*.txt; do
+  install -D -m 644 "$file" "$data/Interface/Translations/$(basename "$file")"
+done
 for file in config.json settings.ini keybinds.json; do
   install -D -m 644 "dist/MCM/Config/Lanternwick/$file" "$data/MCM/Config/Lanternwick/$file"
 done

@@ -36,9 +36,13 @@ archive=$work/release/Lanternwick-$version.zip
 check "the archive is named for version $version" test -f "$archive"
 check "the debug file lies beside the archive" cmp -s "$work/release/Lanternwick.dll.debug" "$build/Lanternwick.dll.debug"
 
+languages="de en es fr it ja pl ptbr ru"
+translations=$(for language in $languages; do echo "Interface/Translations/Lanternwick_$language.txt"; done)
+shipped=$(cd dist && ls Interface/Translations/Lanternwick_*.txt | LC_ALL=C sort)
+check "dist ships exactly the languages $languages" test "$shipped" = "$translations"
 expected_layout="F4SE/Plugins/Lanternwick.dll
 Interface/Lanternwick.swf
-Interface/Translations/Lanternwick_en.txt
+$translations
 Lanternwick-LICENSE.txt
 Lanternwick-README.md
 MCM/Config/Lanternwick/config.json
@@ -58,7 +62,9 @@ same() {  # unpacked name, the file it must be
 }
 same F4SE/Plugins/Lanternwick.dll "$build/Lanternwick.dll"
 same Interface/Lanternwick.swf build/widget/Lanternwick.swf
-same Interface/Translations/Lanternwick_en.txt dist/Interface/Translations/Lanternwick_en.txt
+for language in $languages; do
+  same "Interface/Translations/Lanternwick_$language.txt" "dist/Interface/Translations/Lanternwick_$language.txt"
+done
 for file in config.json settings.ini keybinds.json; do
   same "MCM/Config/Lanternwick/$file" "dist/MCM/Config/Lanternwick/$file"
 done
