@@ -46,9 +46,10 @@ version="$(version_part MAJOR).$(version_part MINOR).$(version_part PATCH)"
 dll=$windows_build/Lanternwick.dll
 movie=build/widget/Lanternwick.swf
 
-# What the build and the archive need; with --no-build only zip.
-tools=(zip)
-[ $build -eq 1 ] && tools+=(cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
+# What the build and the archive need (cmake also checks the translation
+# files); with --no-build only zip and cmake.
+tools=(zip cmake)
+[ $build -eq 1 ] && tools+=(ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 status=0
 scripts/setup.sh "${tools[@]}" || status=$?
 if [ $status -eq 75 ]; then
