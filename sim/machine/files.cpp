@@ -71,18 +71,27 @@ std::optional<std::string> ReadFileChecked(const std::string& path, std::string*
     return std::nullopt;
   }
   errno = 0;
-  std::ifstream in(p, std::ios::binary);
-  if (!in) {
+#ifdef _WIN32
+  std::FILE* file = _wfopen(p.c_str(), L"rb");
+#else
+  std::FILE* file = std::fopen(p.c_str(), "rb");
+#endif
+  if (!file) {
     *error = Reason(errno);
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    *error = Reason(errno);
+  std::string text;
+  char buffer[1 << 16];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  bool failed = std::ferror(file) != 0;
+  int reason = errno;
+  std::fclose(file);
+  if (failed) {
+    *error = Reason(reason);
     return std::nullopt;
   }
-  return text.str();
+  return text;
 }
 
 bool WriteFile(const std::string& path, const std::string& content) {

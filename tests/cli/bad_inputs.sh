@@ -71,6 +71,7 @@ check "expected file of a .json" 0 'wrote %D/a.expected.jsonl' a.json '{"events"
 check "expected file of a name with dots" 0 'wrote %D/x.v2.expected.jsonl' x.v2.json '{"events": []}' %F --write-expected
 check "expected file of a name without .json" 0 'wrote %D/plain.expected.jsonl' plain '{"events": []}' %F --write-expected
 check "expected file of a short name" 0 'wrote %D/j.expected.jsonl' j '{"events": []}' %F --write-expected
+check "scenario whose reading fails" 2 'cannot read /proc/self/mem: Input/output error' - '' /proc/self/mem
 check "folder as the scenario" 2 '%D is a folder, not a scenario file' - '' %D
 check "option value after =" 2 'cannot write the transcript to %F/t.jsonl: %F is not a folder' a.json '{"events": []}' %F --transcript=%F/t.jsonl
 check "empty option value after =" 2 '--transcript needs a file name' a.json '{"events": []}' %F --transcript=
