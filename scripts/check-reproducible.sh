@@ -11,7 +11,10 @@ jobs=${LW_REPRO_JOBS:-4}
 work=$(mktemp -d "${TMPDIR:-/tmp}/lw-repro-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/copy"
+mkdir -p "$work/copy/dist/Interface"
 cp -r "$root/CMakeLists.txt" "$root/cmake" "$root/src" "$work/copy/"
+# The build checks the shipped translation files before it links the plugin.
+cp -r "$root/dist/Interface/Translations" "$work/copy/dist/Interface/"
 cmake -S "$work/copy" -B "$work/out" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$work/copy/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE="$build_type" \
   -DLW_BUILD_SIM=OFF -DLW_BUILD_TESTS=OFF -DLW_BUILD_BENCH=OFF >"$work/configure.log" 2>&1 ||
