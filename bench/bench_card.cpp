@@ -35,9 +35,9 @@
 #include "widget/movie_root.h"
 #include "widget/scaleform_callback.h"
 // The simulator's side.
-#include "engine/after_event.h"
 #include "engine/game_globals.h"
-#include "image/build_image.h"
+#include "game_process/after_event.h"
+#include "game_process/build_image.h"
 #include "machine/host.h"
 #include "scaleform/movie.h"
 #include "scaleform/value_accounts.h"

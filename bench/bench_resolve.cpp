@@ -25,12 +25,13 @@
 #include <utility>
 #include <vector>
 
+#include "address/cache_session.h"
 #include "address/entry_table.h"
 #include "address/resolve_context.h"
 #include "address/scan_batch.h"
 #include "bench_image.h"
 #include "patch/hook_sites.h"
-#include "patch/install_hooks.h"
+#include "plugin/install_hooks.h"
 
 namespace {
 
@@ -104,13 +105,18 @@ ResolverContext Context(CodeSource source, SignatureMatchMemo& memo, ScanMethod 
 
 // Every row in table order, then the hook sites, as the load step does: the
 // rows' one pass looks for the hook sites too.
-void ResolveAll(const ResolverContext& context, std::vector<std::uintptr_t>* hooks) {
+void ResolveAll(const ResolverContext& given, std::vector<std::uintptr_t>* hooks) {
+  // One read of the cache file for the rows and the sites, one write at most.
+  lw::address::CacheSession session(given);
+  ResolverContext context = given;
+  context.session = &session;
   lw::address::ResolveEntryPointsIn(context, lw::patch::HookSiteSignatures());
   for (std::size_t h = 0; h < 5; ++h) {
     const auto& site = lw::patch::kHookSites[h];
     (*hooks)[h] = lw::address::ResolveAddressIn(context, nullptr, {}, site.pattern, site.offset,
                                                 site.displacementOffset, site.instructionLength);
   }
+  session.Finish();
 }
 
 MemoContents Contents(const SignatureMatchMemo& memo) {

@@ -1,38 +1,35 @@
 // The address cache file as outside input: any bytes as Lanternwick.mem,
 // read by the resolver for every entry and hook site against the simulator's
-// game image. Whatever the file says, every address used lies inside the
-// image (in its code or its data, as the entry is), or is a call target in
-// executable memory just below it; the resolver reads nothing outside the
-// image, which lies between two unmapped guard ranges.
+// game image. Whatever the file says, every resolved address is the one the
+// image planted for its entry (the simulator knows each), and the resolver
+// reads nothing outside the image, which lies between two unmapped guard
+// ranges.
 #include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "address/cached_value.h"
+#include "address/cache_session.h"
 #include "address/entry_table.h"
+#include "address/image_bounds.h"
 #include "address/resolve_context.h"
 #include "fuzz_scratch.h"
 #include "game/signatures.h"
+#include "game_process/plant.h"
+#include "game_process/prove.h"
 #include "image/game_image.h"
 #include "image/image_layout.h"
-#include "image/plant.h"
-#include "image/prove.h"
-#include "patch/install_hooks.h"
 #include "platform/platform.h"
+#include "plugin/install_hooks.h"
 
 namespace {
 
 constexpr std::uint64_t kSeed = 0x4C616E7465726E57ull;
 constexpr std::size_t kGuard = 16u << 20;
-
-void Fail(const char* what, std::uintptr_t address) {
-  std::fprintf(stderr, "%s: %#llx\n", what, static_cast<unsigned long long>(address));
-  std::abort();
-}
 
 // Nothing may be read just outside the image: both neighbours fault.
 void GuardAround(const sim::GameImage& image) {
@@ -67,30 +64,27 @@ const sim::GameImage& TheImage() {
   return image;
 }
 
-bool ExecutableJustBelow(const lw::address::ImageBounds& bounds, std::uintptr_t address) {
-  if (address >= bounds.begin || bounds.begin - address > 0x80000000u) return false;
-  lw::platform::RegionInfo region;
-  return lw::platform::QueryRegion(address, &region) && region.state == lw::platform::kMemCommit &&
-         (region.protection == lw::platform::kPageExecute ||
-          region.protection == lw::platform::kPageExecuteRead ||
-          region.protection == lw::platform::kPageExecuteReadWrite);
+// What the image planted for resolution `index` (entry rows, then the hook
+// sites, as the simulator orders them).
+std::uintptr_t Planted(std::size_t index) {
+  return sim::CurrentImageLayout().rows.at(index).leadsTo;
 }
 
-void CheckCode(const lw::address::ImageBounds& bounds, std::uintptr_t address, bool callTarget) {
-  if (bounds.InCode(address, 1)) return;
-  if (callTarget && ExecutableJustBelow(bounds, address)) return;
-  Fail("a code address outside the image's code", address);
-}
-
-void CheckData(const lw::address::ImageBounds& bounds, std::uintptr_t address) {
-  if (!bounds.Contains(address, 1) || address < bounds.headersEnd || bounds.InCode(address, 1))
-    Fail("a data address outside the image's data", address);
+void Expect(const char* what, std::uintptr_t resolved, std::uintptr_t planted) {
+  if (resolved == planted) return;
+  std::fprintf(stderr, "%s: resolved %#llx, planted %#llx\n", what,
+               static_cast<unsigned long long>(resolved), static_cast<unsigned long long>(planted));
+  std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   lw_fuzz::MakePathsAbsolute(argc, argv);
+  // The file is written and replaced for every input: in memory, when the
+  // machine has such a folder and no other was asked for.
+  if (!std::getenv("TMPDIR") && std::filesystem::is_directory("/dev/shm"))
+    setenv("TMPDIR", "/dev/shm", 1);
   TheImage();
   return 0;
 }
@@ -115,35 +109,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   context.memo = &memo;
   context.region = &region;
 
-  lw::address::ResolveEntryPointsIn(context);
+  // One load: the rows and the hook sites from one read of the file.
+  lw::address::CacheSession session(context);
+  context.session = &session;
+  lw::address::ResolveEntryPointsIn(context, lw::patch::HookSiteSignatures());
   const lw::patch::HookSiteAddresses sites = lw::patch::ResolveHookSitesIn(context);
+  session.Finish();
 
-  const lw::address::ImageBounds bounds = lw::address::BoundsOfImage(image.base);
-  for (const lw::address::EntryRow& row : lw::address::EntryTable()) {
-    if (!row.slot) continue;
-    const std::uintptr_t address = row.slot->Address();
-    switch (row.kind) {
-      case lw::address::EntryKind::kFunction:
-      case lw::address::EntryKind::kVirtualMethod:
-        CheckCode(bounds, address, false);
-        break;
-      case lw::address::EntryKind::kCallTarget:
-        CheckCode(bounds, address, true);
-        break;
-      default:
-        CheckData(bounds, address);
-        break;
-    }
+  const auto table = lw::address::EntryTable();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (!table[i].slot) continue;
+    Expect(table[i].name, table[i].slot->Address(), Planted(i));
   }
-  CheckCode(bounds, sites.enterSite, false);
-  CheckCode(bounds, sites.leaveSite, false);
-  for (std::uintptr_t table :
-       {sites.quickContainerTable, sites.inputHandlerTable, sites.movieRootTable})
-    CheckData(bounds, table);
-  if (sites.enterSite == sites.leaveSite || sites.quickContainerTable == sites.inputHandlerTable ||
-      sites.inputHandlerTable == sites.movieRootTable ||
-      sites.quickContainerTable == sites.movieRootTable)
-    Fail("two hook sites at one address", sites.enterSite);
-  std::remove(path.c_str());
+  const std::uintptr_t hooks[] = {sites.enterSite, sites.leaveSite, sites.quickContainerTable,
+                                  sites.inputHandlerTable, sites.movieRootTable};
+  for (std::size_t h = 0; h < std::size(hooks); ++h)
+    Expect("a hook site", hooks[h], Planted(table.size() + h));
   return 0;
 }

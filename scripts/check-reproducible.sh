@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two builds of the same sources give the same DLL and debug file, byte for
 # byte, wherever they are built: the plugin is built again from a copy of the
-# sources in another folder and compared with the given build.
+# sources (and the shipped files the build checks) in another folder and
+# compared with the given build.
 #   scripts/check-reproducible.sh BUILT_DLL BUILD_TYPE
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,10 +12,8 @@ jobs=${LW_REPRO_JOBS:-4}
 work=$(mktemp -d "${TMPDIR:-/tmp}/lw-repro-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/copy"
-mkdir -p "$work/copy/dist/Interface"
-cp -r "$root/CMakeLists.txt" "$root/cmake" "$root/src" "$work/copy/"
-# The build checks the shipped translation files before it links the plugin.
-cp -r "$root/dist/Interface/Translations" "$work/copy/dist/Interface/"
+# dist/ too: every build checks the translation files against the English one.
+cp -r "$root/CMakeLists.txt" "$root/cmake" "$root/src" "$root/dist" "$work/copy/"
 cmake -S "$work/copy" -B "$work/out" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$work/copy/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE="$build_type" \
   -DLW_BUILD_SIM=OFF -DLW_BUILD_TESTS=OFF -DLW_BUILD_BENCH=OFF >"$work/configure.log" 2>&1 ||

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "machine/capture.h"
 #include "machine/files.h"
 #include "machine/host.h"
 #include "scenario/demo.h"
 #include "scenario/scenario.h"
-#include "transcript/capture.h"
 #include "transcript/story.h"
 
 namespace {

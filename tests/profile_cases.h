@@ -594,6 +594,98 @@ inline constexpr WriteCase kWriteCases[] = {
      .after = "[A]\r\na=1\r\n[B]\r\nb=3\r\n"},
 };
 
+// GetPrivateProfileSectionA and WritePrivateProfileSectionA. Lists are
+// "key=value" texts, each ending in a null, then one more null.
+struct SectionReadCase {
+  const char* name;
+  const char* file;  // nullptr: there is no file
+  const char* section;
+  std::uint32_t size = 260;
+  std::uint32_t count = 0;     // the answer
+  std::string_view list = {};  // the buffer, count characters and its final null(s)
+};
+
+struct SectionWriteCase {
+  const char* name;
+  const char* before;  // nullptr: there is no file
+  const char* section;
+  std::string_view lines;
+  const char* after;  // the whole file afterwards
+  bool wineDiffers = false;
+  const char* wineAfter = nullptr;
+};
+
+inline constexpr SectionReadCase kSectionReadCases[] = {
+    {.name = "keys trimmed, comments and blank lines left out, bare names and quotes kept",
+     .file = "; top\r\n[S]\r\na=1\r\n b = 2 \r\n;c=3\r\nnovalue\r\n\r\nq=\"x\"\r\n[T]\r\nx=9\r\n",
+     .section = "S",
+     .count = 22,
+     .list = "a=1\0b=2\0novalue\0q=\"x\"\0\0"sv},
+    {.name = "section matched without regard to case, the first of two",
+     .file = "[s]\r\na=1\r\n[T]\r\nx=9\r\n[S]\r\nd=4\r\n",
+     .section = "S",
+     .count = 4,
+     .list = "a=1\0\0"sv},
+    {.name = "missing section is an empty list",
+     .file = "[T]\r\nx=9\r\n",
+     .section = "S",
+     .count = 0,
+     .list = "\0\0"sv},
+    {.name = "no file is an empty list",
+     .file = nullptr,
+     .section = "S",
+     .count = 0,
+     .list = "\0\0"sv},
+    {.name = "a list that does not fit is cut and ends in two nulls",
+     .file = "[S]\r\na=1\r\nb=2\r\n",
+     .section = "S",
+     .size = 8,
+     .count = 6,
+     .list = "a=1\0b=\0\0"sv},
+    {.name = "a CR alone ends a line",
+     .file = "[S]\ra=1\rb=2\r[T]\rx=1\r",
+     .section = "S",
+     .count = 8,
+     .list = "a=1\0b=2\0\0"sv},
+    {.name = "an empty value is kept",
+     .file = "[S]\r\nk=\r\n",
+     .section = "S",
+     .count = 3,
+     .list = "k=\0\0"sv},
+};
+
+inline constexpr SectionWriteCase kSectionWriteCases[] = {
+    {.name = "the section's keys replaced, other sections kept",
+     .before = "; top\r\n[A]\r\nz=1\r\n[S]\r\na=1\r\nb=2\r\n[T]\r\nx=9\r\n",
+     .section = "S",
+     .lines = "b=3\0c=4\0\0"sv,
+     .after = "; top\r\n[A]\r\nz=1\r\n[S]\r\nb=3\r\nc=4\r\n[T]\r\nx=9\r\n"},
+    {.name = "a new section goes at the end",
+     .before = "[A]\r\nz=1\r\n",
+     .section = "N",
+     .lines = "k=v\0\0"sv,
+     .after = "[A]\r\nz=1\r\n[N]\r\nk=v\r\n"},
+    {.name = "no file: created with the section",
+     .before = nullptr,
+     .section = "N",
+     .lines = "k=v\0m=0x00000010\0\0"sv,
+     .after = "[N]\r\nk=v\r\nm=0x00000010\r\n"},
+    {.name = "comments and blank lines of the section",
+     .before = "[S]\r\na=1\r\n;keep\r\nb=2\r\n\r\n[T]\r\nx=9\r\n",
+     .section = "S",
+     .lines = "b=3\0\0"sv,
+     .after = "[S]\r\nb=3\r\n;keep\r\n\r\n[T]\r\nx=9\r\n",
+     .wineDiffers = true,
+     .wineAfter = "[S]\r\nb=3\r\n[T]\r\nx=9\r\n"},
+};
+
+// A UTF-16 LE file with its mark: read as text, and written back as UTF-16.
+// The texts are the bytes, NULs included; "\xE9" reads as its one byte.
+inline constexpr std::string_view kUtf16File =
+    "\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0\x30\0x\0\x31\0\x30\0\r\0\n\0t\0=\0h\0\xE9\0\r\0\n\0"sv;
+inline constexpr std::string_view kUtf16FileAfterWrite =
+    "\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0\x30\0x\0\x32\0\x30\0\r\0\n\0t\0=\0h\0\xE9\0\r\0\n\0"sv;
+
 #undef LW_SETTINGS_FILE
 #undef LW_LONG_VALUE_CUT
 #undef LW_LONG_VALUE

@@ -18,15 +18,8 @@ struct GameGlobals {
 // What the fakes use this start.
 const GameGlobals& Globals();
 
-// A new game process: every account, movie, menu and the player start afresh,
-// and the fakes use these addresses. Null members fall back to the
-// simulator's own storage (for a movie root table: one that holds the fakes
-// themselves). Call it before the plugin loads.
-void StartGameWorld(const GameGlobals& globals);
-
-// The addresses of the game image as last built; null where it has none
-// (before the first start, or an image without that item).
-GameGlobals GlobalsFromImage();
+// Every fake uses these from here on (the game world's start sets them).
+void UseGlobals(const GameGlobals& globals);
 
 // Writes g_player as the player's state says.
 void PublishPlayer();

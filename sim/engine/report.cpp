@@ -1,6 +1,6 @@
 #include "engine/report.h"
 
-#include "transcript/capture.h"
+#include "machine/capture.h"
 
 namespace sim {
 namespace {

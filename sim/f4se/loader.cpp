@@ -1,6 +1,6 @@
 #include "f4se/loader.h"
 
-#include "transcript/capture.h"
+#include "machine/capture.h"
 #include "transcript/transcript.h"
 
 namespace sim {

@@ -1,5 +1,5 @@
 #include "f4se/loader.h"
-#include "transcript/capture.h"
+#include "machine/capture.h"
 #include "transcript/transcript.h"
 
 namespace sim {

@@ -139,6 +139,11 @@ std::string CacheKey(const SignatureRow& row) {
   return text;
 }
 
+std::string SiteCacheKey(const SignatureRow& row) {
+  if (!row.pattern || (row.offset == 0 && row.displacementOffset == 0)) return {};
+  return CacheKey(row) + "@site";
+}
+
 std::string ScenarioName(const SignatureRow& row) {
   if (row.name) return row.name;
   return std::string("SIG:") + (row.pattern ? row.pattern : "");

@@ -45,6 +45,9 @@ const SignatureRow& SignatureRowAt(std::size_t index);
 
 // The key of a row in the address cache file.
 std::string CacheKey(const SignatureRow& row);
+// The key of the line that keeps where the row's pattern matched, beside the
+// row's own line; empty for a row whose address is that place itself.
+std::string SiteCacheKey(const SignatureRow& row);
 // What a scenario calls a row: its name, or "SIG:" + its pattern.
 std::string ScenarioName(const SignatureRow& row);
 // The row a scenario names, or null.

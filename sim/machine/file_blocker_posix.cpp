@@ -2,8 +2,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "machine/file_blocker.h"
 #include "machine/files.h"
-#include "scenario/scenario.h"
 
 namespace sim {
 namespace {

@@ -1,7 +1,7 @@
 #include <windows.h>
 
+#include "machine/file_blocker.h"
 #include "machine/files.h"
-#include "scenario/scenario.h"
 
 namespace sim {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "machine/capture.h"
 #include "machine/files.h"
-#include "transcript/capture.h"
 #include "transcript/transcript.h"
 
 namespace sim {

@@ -20,7 +20,7 @@
 #include "quick/quick_calls.h"
 #include "quick/quick_layout.h"
 #include "quick/quick_state.h"
-#include "scenario/scenario.h"
+#include "reading/members.h"
 #include "world/world.h"
 #include "world/world_calls.h"
 

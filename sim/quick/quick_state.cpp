@@ -13,7 +13,7 @@
 #include "image/image_layout.h"
 #include "quick/quick_calls.h"
 #include "quick/quick_layout.h"
-#include "scenario/scenario.h"
+#include "reading/members.h"
 #include "ui/ui_state.h"
 #include "world/layout.h"
 #include "world/world.h"

@@ -19,6 +19,8 @@ void ShowHooks(ScenarioContext&, const Json&);
 void ShowCache(ScenarioContext&, const Json&);
 void ShowAddressSources(ScenarioContext&, const Json&);
 void SetCacheLineEvent(ScenarioContext&, const Json&);
+void CutCacheValues(ScenarioContext&, const Json&);
+void CutCacheFile(ScenarioContext&, const Json&);
 void RemoveCacheLineEvent(ScenarioContext&, const Json&);
 void RolloverEvent(ScenarioContext&, const Json&);
 void WorldEvent(ScenarioContext&, const Json&);
@@ -71,7 +73,8 @@ const std::vector<EventEntry>& EventTable() {
        "a new game process: F4SE loads the plugin (query, then load)",
        {"runtimeVersion: number", "editor: flag", "scaleform: flag", "messaging: flag",
         "documents: text", "counter: object", "missing: texts", "codeUnreadable: flag",
-        "noFreeSpaceBelowImage: flag", "listenerRefused: flag", "callsThroughStubs: texts"}},
+        "noFreeSpaceBelowImage: flag", "listenerRefused: flag", "callsThroughStubs: texts",
+        "otherPlugin: flag"}},
       {"quit", &QuitGame, "the game process ends and the plugin module is unloaded", {}},
       {"block-log",
        &BlockLog,
@@ -107,6 +110,16 @@ const std::vector<EventEntry>& EventTable() {
        "removes one line of the address cache file",
        {},
        {"section: text", "key: text"}},
+      {"cut-cache-values",
+       &CutCacheValues,
+       "cuts each call-target row's value in a section short, as a cut-off write would",
+       {},
+       {"section: text", "rows: text", "keep: number"}},
+      {"cut-cache-file",
+       &CutCacheFile,
+       "keeps only the cache file's first bytes, as a rewrite cut short by a crash would",
+       {},
+       {"bytes: number"}},
       {"rollover",
        &RolloverEvent,
        "runs the game's rollover update, the calls the plugin's first hooks redirect",

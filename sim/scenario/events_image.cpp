@@ -24,13 +24,18 @@ std::string Upper(std::string text) {
 
 // The values the plugin should have stored, by key (upper case: keys match
 // without regard to case, as the profile functions match them).
-std::map<std::string, std::uint32_t> PlantedValues(const GameImage& image) {
+// With sites, also the lines that keep where each pattern was planted.
+std::map<std::string, std::uint32_t> PlantedValues(const GameImage& image, bool withSites = true) {
   std::map<std::string, std::uint32_t> values;
   const ImageLayout& layout = CurrentImageLayout();
   for (std::size_t i = 0; i < layout.rows.size(); ++i) {
     std::string key = CacheKey(SignatureRowAt(i));
     if (key.empty() || layout.rows[i].leadsTo == 0) continue;
     values[Upper(key)] = static_cast<std::uint32_t>(layout.rows[i].leadsTo - image.base);
+    // Where its pattern was planted, for a row that has a site line.
+    std::string site = SiteCacheKey(SignatureRowAt(i));
+    if (withSites && !site.empty() && layout.rows[i].copy != 0)
+      values[Upper(site)] = static_cast<std::uint32_t>(layout.rows[i].copy - image.base);
   }
   return values;
 }
@@ -150,12 +155,51 @@ void RemoveCacheLineEvent(ScenarioContext&, const Json& event) {
   CurrentTranscript().Add(Json{{"cache-line-removed", key}, {"section", section}});
 }
 
+// Every call-target row's own line in the section keeps only its first
+// `keep` characters, as a write cut short would leave one value.
+void CutCacheValues(ScenarioContext&, const Json& event) {
+  std::string section = Text(event, "section"), rows = Text(event, "rows");
+  if (rows != "call-targets") throw std::runtime_error("\"rows\" must be \"call-targets\"");
+  const std::size_t keep = static_cast<std::size_t>(ReadNumber(event["keep"]));
+  std::string text = ReadFile(kCacheFilePath).value_or("");
+  std::map<std::string, std::string> values;
+  for (const CacheSection& found : ParseCacheFile(text))
+    if (Upper(found.name) == Upper(section))
+      for (const CacheLine& line : found.lines) values.emplace(Upper(line.key), line.value);
+  int cut = 0;
+  for (std::size_t i = 0; i < kSignatureRowCount; ++i) {
+    const SignatureRow& row = SignatureRowAt(i);
+    if (row.leads != Leads::kCallTarget) continue;
+    const std::string key = CacheKey(row);
+    auto value = values.find(Upper(key));
+    if (value == values.end()) throw std::runtime_error("the cache file has no line " + key);
+    text = SetCacheLine(text, section, key, value->second.substr(0, keep));
+    ++cut;
+  }
+  if (!WriteFile(kCacheFilePath, text))
+    throw std::runtime_error(std::string("cannot write ") + kCacheFilePath);
+  CurrentTranscript().Add(
+      Json{{"cache-values-cut", rows}, {"section", section}, {"keep", keep}, {"lines", cut}});
+}
+
+// The file keeps only its first `bytes` bytes, as a rewrite cut short by a
+// crash leaves it.
+void CutCacheFile(ScenarioContext&, const Json& event) {
+  const std::size_t bytes = static_cast<std::size_t>(ReadNumber(event["bytes"]));
+  std::string text = ReadFile(kCacheFilePath).value_or("");
+  if (text.size() <= bytes) throw std::runtime_error("the cache file is not longer than that");
+  if (!WriteFile(kCacheFilePath, text.substr(0, bytes)))
+    throw std::runtime_error(std::string("cannot write ") + kCacheFilePath);
+  CurrentTranscript().Add(Json{{"cache-file-cut", bytes}});
+}
+
 // Where the latest start's addresses came from, as far as the files show it:
 // a planted address that the cache file held before the start and still holds
 // came from the file; one it holds only now was found by scanning.
 void ShowAddressSources(ScenarioContext& context, const Json&) {
   if (context.starts == 0) throw std::runtime_error("show-address-sources needs a start first");
-  const std::map<std::string, std::uint32_t> planted = PlantedValues(context.image);
+  // The game's addresses: the entries' own lines, not their sites'.
+  const std::map<std::string, std::uint32_t> planted = PlantedValues(context.image, false);
   auto plantedIn = [&](const std::optional<std::string>& text) {
     std::map<std::string, std::string> found;  // upper-case key to value text
     if (!text) return found;

@@ -5,8 +5,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "engine/after_event.h"
 #include "engine/report.h"
+#include "game_process/after_event.h"
 #include "mcm/mcm.h"
 #include "scaleform/expand.h"
 #include "scenario/events_scaleform.h"

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/after_event.h"
 #include "engine/report.h"
+#include "game_process/after_event.h"
 #include "mcm/mcm.h"
 #include "mcm/menu_change.h"
 #include "scaleform/expand.h"

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "engine/after_event.h"
 #include "engine/game_globals.h"
 #include "engine/player.h"
 #include "engine/report.h"
+#include "game_process/after_event.h"
 #include "scaleform/expand.h"
 #include "scaleform/movie.h"
 #include "scaleform/value_accounts.h"

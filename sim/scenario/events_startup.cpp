@@ -2,13 +2,13 @@
 // every time) and the files around it.
 #include <cstdio>
 
-#include "image/build_image.h"
+#include "game_process/build_image.h"
 #include "image/cache_file.h"
+#include "machine/capture.h"
 #include "machine/files.h"
 #include "machine/host.h"
 #include "machine/modules.h"
 #include "scenario/scenario.h"
-#include "transcript/capture.h"
 
 namespace sim {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "engine/game_heap.h"
 #include "f4se/loader.h"
+#include "machine/capture.h"
 #include "machine/files.h"
 #include "scenario/scenario.h"
-#include "transcript/capture.h"
 #include "translator/game_settings.h"
 #include "translator/resource_stream.h"
 #include "translator/translator.h"

@@ -1,9 +1,9 @@
 #include "scenario/scenario.h"
 
-#include "engine/after_event.h"
+#include "game_process/after_event.h"
+#include "machine/capture.h"
 #include "machine/files.h"
 #include "machine/modules.h"
-#include "transcript/capture.h"
 
 namespace sim {
 namespace {

@@ -1,44 +1,14 @@
 #pragma once
 // A scenario: the world to simulate and a list of events, run in order.
 #include <initializer_list>
-#include <map>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "f4se/loader.h"
-#include "image/game_image.h"
-#include "machine/host.h"
-#include "scenario/members.h"
+#include "context/scenario_context.h"
+#include "reading/members.h"
 #include "transcript/transcript.h"
 
 namespace sim {
-
-// A file held open for writing by "another process", or a folder in its place.
-class FileBlocker {
- public:
-  virtual ~FileBlocker() = default;
-};
-std::unique_ptr<FileBlocker> HoldOpenForWriting(const std::string& path);
-
-struct ScenarioContext {
-  std::string pluginPath;
-  std::string gameDir;
-  std::string scenarioFolder;  // where the scenario file lies; empty for the demo
-  GameImage image;
-  StartConfig startDefaults;
-  HostConfig hostDefaults;
-  std::map<std::string, std::unique_ptr<FileBlocker>> blockedLogs;  // by log file name
-  std::string logFolder;
-  int starts = 0;
-  // What the latest start saw before its plugin loaded, for
-  // show-address-sources: the cache file, the runtime's section, and whether
-  // the game's code stayed readable.
-  std::optional<std::string> cacheBeforeStart;
-  std::string runtimeSection;
-  bool codeReadableAtLoad = true;
-};
 
 using EventHandler = void (*)(ScenarioContext& context, const Json& event);
 

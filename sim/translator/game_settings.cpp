@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/block_io.h"
-#include "scenario/scenario.h"
+#include "reading/members.h"
 #include "translator/game_pointer.h"
 
 namespace sim {

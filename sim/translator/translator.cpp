@@ -13,7 +13,7 @@
 #include "engine/string_pool.h"
 #include "engine/text.h"
 #include "game/game_functions.h"
-#include "scenario/scenario.h"
+#include "reading/members.h"
 #include "translator/game_pointer.h"
 #include "translator/utf16.h"
 

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "engine/block_io.h"
-#include "scenario/scenario.h"
+#include "reading/members.h"
 #include "world/game_links.h"
 #include "world/layout.h"
 #include "world/world_tables.h"

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "address/cache_session.h"
 #include "address/entry_points.h"
 #include "address/resolve_context.h"
 #include "address/scan_batch.h"
@@ -258,43 +259,6 @@ std::span<const EntryRow, kEntryCount> EntryTable() { return kRows; }
 
 namespace {
 
-// The stream class's entries that the method rows read: a cached address of
-// its table must hold code there.
-constexpr std::size_t CountMethods() {
-  std::size_t n = 0;
-  for (const EntryRow& row : kRows) n += row.kind == EntryKind::kVirtualMethod;
-  return n;
-}
-constexpr std::array<std::int32_t, CountMethods()> MethodSlots() {
-  std::array<std::int32_t, CountMethods()> slots{};
-  std::size_t n = 0;
-  for (const EntryRow& row : kRows)
-    if (row.kind == EntryKind::kVirtualMethod) slots[n++] = row.tableIndex;
-  return slots;
-}
-constexpr std::array<std::int32_t, CountMethods()> kMethodSlots = MethodSlots();
-
-// Where a row's cached address must lie.
-CacheRule RuleFor(const EntryRow& row) {
-  CacheRule rule;
-  switch (row.kind) {
-    case EntryKind::kFunction:
-      rule.place = CachedPlace::kCode;
-      break;
-    case EntryKind::kCallTarget:
-      rule.place = CachedPlace::kCallTarget;
-      break;
-    case EntryKind::kVirtualTable:
-      rule.place = CachedPlace::kData;
-      rule.tableSlots = kMethodSlots;
-      break;
-    default:
-      rule.place = CachedPlace::kData;
-      break;
-  }
-  return rule;
-}
-
 // From the first row that must scan: search every row from it on that must
 // scan too, and every later signature that must, in one pass, so that each
 // then finds its match in the memo. What each resolves to, and the order of
@@ -308,7 +272,7 @@ void SearchAhead(const ResolverContext& context, std::size_t first,
   };
   for (std::size_t index = first; index < kRows.size(); ++index) {
     const EntryRow& row = kRows[index];
-    if (NeedsScan(context, RuleFor(row), row.name, row.pattern, row.offset, row.displacementOffset,
+    if (NeedsScan(context, row.name, row.pattern, row.offset, row.displacementOffset,
                   row.instructionLength))
       add(row.pattern);
   }
@@ -323,6 +287,21 @@ void SearchAhead(const ResolverContext& context, std::size_t first,
 }  // namespace
 
 void ResolveEntryPointsIn(const ResolverContext& given, std::span<const LaterSignature> later) {
+  if (!given.session) {
+    // On its own: the section is read once for every row and written once.
+    CacheSession session(given);
+    ResolverContext withSession = given;
+    withSession.session = &session;
+    try {
+      ResolveEntryPointsIn(withSession, later);
+    } catch (...) {
+      session.Finish();
+      throw;
+    }
+    session.Finish();
+    return;
+  }
+  ResolverContext context = given;
   // The first row that scans searches ahead for every later row and
   // signature that has to; a warm start never gets there.
   struct Ahead {
@@ -331,7 +310,6 @@ void ResolveEntryPointsIn(const ResolverContext& given, std::span<const LaterSig
     std::size_t index;
     bool done;
   } ahead{&given, later, 0, false};
-  ResolverContext context = given;
   if (context.method != ScanMethod::kPlain && !context.beforeScan) {
     context.beforeScan = [](void* user) {
       auto* a = static_cast<Ahead*>(user);
@@ -347,12 +325,13 @@ void ResolveEntryPointsIn(const ResolverContext& given, std::span<const LaterSig
     ahead.index = index;
     switch (row.kind) {
       case EntryKind::kVirtualTable:
-        virtualTable = ResolveAddressIn(context, RuleFor(row), nullptr, {}, row.pattern, row.offset,
+        virtualTable = ResolveAddressIn(context, nullptr, {}, row.pattern, row.offset,
                                         row.displacementOffset, row.instructionLength);
         break;
       case EntryKind::kVirtualMethod: {
-        // The method's offset is handed over as known, so it resolves at
-        // once; the write-back still records it under its name.
+        // Read from the table as the start found it, whatever the file
+        // says: the method's offset is handed over as known, so it resolves
+        // at once; the write-back still records it under its name.
         if (virtualTable == 0) throw no_result_exception();
         std::uintptr_t method = TableEntry(virtualTable, row.tableIndex);
         KnownOffsets known{{context.runtimeVersion, method - context.imageBase}};
@@ -360,7 +339,7 @@ void ResolveEntryPointsIn(const ResolverContext& given, std::span<const LaterSig
         break;
       }
       default:
-        row.slot->Set(ResolveAddressIn(context, RuleFor(row), row.name, {}, row.pattern, row.offset,
+        row.slot->Set(ResolveAddressIn(context, row.name, {}, row.pattern, row.offset,
                                        row.displacementOffset, row.instructionLength));
         break;
     }

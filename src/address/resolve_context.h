@@ -4,12 +4,14 @@
 // make their own, so that each can use its own image, file and memo.
 #include <cstdint>
 
-#include "address/cached_value.h"
+#include "address/image_bounds.h"
 #include "address/pattern.h"
 #include "address/resolver.h"
 #include "address/scan.h"
 
 namespace lw::address {
+
+class CacheSession;
 
 struct ResolverContext {
   std::uintptr_t imageBase = 0;
@@ -18,8 +20,12 @@ struct ResolverContext {
   const char* section = nullptr;    // the cache file's section
   SignatureMatchMemo* memo = nullptr;
   const ScanRegion* region = nullptr;  // null: the game image
-  // Where cached values must lie; null: the image's PE headers say.
+  // Where the image's code lies, which every site must be in; null: the
+  // image's PE headers say.
   const ImageBounds* bounds = nullptr;
+  // The cache file's section for this load: read once, written at most once.
+  // Null: each resolution reads and writes the file itself.
+  CacheSession* session = nullptr;
   ScanMethod method = ScanMethod::kFast;
   // Called, when set, the first time a resolution is about to scan: a
   // caller resolving many entries can search ahead for all of them at once
@@ -34,13 +40,13 @@ inline SignatureMatchMemo& MemoFor(const ResolverContext& context) {
   return context.memo ? *context.memo : SignatureMatchMemo::Process();
 }
 
-// The region a resolution scans: the context's, else the game image. Asked
-// for only when about to scan, so that a warm start never computes it.
+// The region a resolution scans, and where a cached site must lie: the
+// context's, else the game image.
 inline const ScanRegion& RegionFor(const ResolverContext& context) {
   return context.region ? *context.region : GameImageRegion();
 }
 
-// The parts of the image cached values are held to.
+// The parts of the image cached sites are held to.
 inline ImageBounds BoundsFor(const ResolverContext& context) {
   return context.bounds ? *context.bounds : BoundsOfImage(context.imageBase);
 }
@@ -51,25 +57,17 @@ inline ImageBounds BoundsFor(const ResolverContext& context) {
 const ResolverContext& ProcessResolverContext();
 
 // Whether the resolution of this entry, given no known offsets, would scan:
-// it has a pattern and the cache file holds no address for it that fits.
+// it has a pattern and the cache file does not prove where it lies (its
+// site is missing, outside the code, or does not match the pattern there).
 bool NeedsScan(const ResolverContext& context, const char* name, const char* pattern,
                std::int32_t offset, std::int32_t displacementOffset,
                std::int32_t instructionLength);
 
-// The same, for an entry whose cached value must fit the given rule.
-bool NeedsScan(const ResolverContext& context, const CacheRule& rule, const char* name,
-               const char* pattern, std::int32_t offset, std::int32_t displacementOffset,
-               std::int32_t instructionLength);
-
-// ResolveAddress against a given context. A cached value that does not fit
-// the entry (RuleFromNumbers, unless a rule is given) is logged and the entry
-// found as if it had none.
+// ResolveAddress against a given context. A cached entry is derived again
+// from its site; one whose site does not prove it is found as if it had no
+// line, and counted for the load's log line.
 std::uintptr_t ResolveAddressIn(const ResolverContext& context, const char* name,
                                 KnownOffsets known, const char* pattern, std::int32_t offset,
                                 std::int32_t displacementOffset, std::int32_t instructionLength);
-std::uintptr_t ResolveAddressIn(const ResolverContext& context, const CacheRule& rule,
-                                const char* name, KnownOffsets known, const char* pattern,
-                                std::int32_t offset, std::int32_t displacementOffset,
-                                std::int32_t instructionLength);
 
 }  // namespace lw::address

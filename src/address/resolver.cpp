@@ -5,11 +5,12 @@
 #include <utility>
 
 #include "address/cache_key.h"
-#include "address/cached_value.h"
+#include "address/cache_session.h"
 #include "address/resolve_context.h"
 #include "game/host.h"
 #include "log/log.h"
 #include "platform/platform.h"
+#include "platform/profile_number.h"
 
 namespace lw::address {
 namespace {
@@ -31,8 +32,41 @@ std::uintptr_t AddSigned(std::uintptr_t address, std::int64_t delta) {
   return address + static_cast<std::uintptr_t>(delta);
 }
 
-std::uintptr_t ScanFor(const ResolverContext& context, const char* pattern, std::int32_t offset,
-                       std::int32_t displacementOffset, std::int32_t instructionLength) {
+// What an entry whose pattern matched at site stands for: site + offset, and
+// when there is a displacement, the place it leads to. The scan and the warm
+// start both read it here. `matched` bytes from the site were just read by
+// the match test: a displacement among them is read as it is (the protection
+// change could only make readable what was just read), one beyond them
+// through the protection change.
+std::uintptr_t FollowFrom(std::uintptr_t site, std::size_t matched, std::int32_t offset,
+                          std::int32_t displacementOffset, std::int32_t instructionLength) {
+  std::uintptr_t a = AddSigned(site, offset);
+  if (displacementOffset == 0) return a;
+  const std::uintptr_t at = AddSigned(a, displacementOffset);
+  std::int32_t d = 0;
+  if (at >= site && at - site <= matched && matched - (at - site) >= sizeof d)
+    std::memcpy(&d, reinterpret_cast<const void*>(at), sizeof d);
+  else
+    d = ReadDisplacement(at);
+  // d + instruction length as a 32-bit sum, then sign-extended.
+  auto step = static_cast<std::int32_t>(static_cast<std::uint32_t>(d) +
+                                        static_cast<std::uint32_t>(instructionLength));
+  return AddSigned(a, step);
+}
+
+// An entry whose address is where its pattern matches keeps its site in its
+// own line; every other entry has a line of its own for it.
+bool IsOwnSite(std::int32_t offset, std::int32_t displacementOffset) {
+  return offset == 0 && displacementOffset == 0;
+}
+
+struct Found {
+  std::uintptr_t address = 0;
+  std::uintptr_t site = 0;
+};
+
+Found ScanFor(const ResolverContext& context, const char* pattern, std::int32_t offset,
+              std::int32_t displacementOffset, std::int32_t instructionLength) {
   SignatureMatchMemo& memo = MemoFor(context);
   SignaturePattern signature(pattern, std::strlen(pattern), memo);
   if (!signature.done && context.beforeScan) {
@@ -44,38 +78,95 @@ std::uintptr_t ScanFor(const ResolverContext& context, const char* pattern, std:
   }
   if (signature.matches.empty()) throw no_result_exception();
 
-  std::uintptr_t a = AddSigned(signature.matches.front(), offset);
-  if (displacementOffset != 0) {
-    std::int32_t d = ReadDisplacement(AddSigned(a, displacementOffset));
-    // d + instruction length as a 32-bit sum, then sign-extended.
-    auto step = static_cast<std::int32_t>(static_cast<std::uint32_t>(d) +
-                                          static_cast<std::uint32_t>(instructionLength));
-    a = AddSigned(a, step);
+  Found found;
+  found.site = signature.matches.front();
+  // The match test has just read the pattern's bytes there.
+  found.address =
+      FollowFrom(found.site, signature.length, offset, displacementOffset, instructionLength);
+  return found;
+}
+
+// The site the cache holds for an entry, when it is one the scan could have
+// found: inside the scanned region and the image's code, with the pattern
+// matching there. 0 otherwise.
+std::uintptr_t ProvenSite(const ResolverContext& context, const CacheSession& session,
+                          const std::string& key, const char* pattern, std::int32_t offset,
+                          std::int32_t displacementOffset, std::size_t* matched) {
+  const std::string* text =
+      IsOwnSite(offset, displacementOffset) ? session.Find(key) : session.Find(SiteKey(key));
+  if (!text) return 0;
+  const std::uint32_t value = platform::ProfileNumber(*text);
+  if (value == 0) return 0;
+  const std::uintptr_t site = context.imageBase + value;
+
+  std::string bytes, mask;
+  ParsePattern(pattern, std::strlen(pattern), &bytes, &mask);
+  const ScanRegion& region = RegionFor(context);
+  if (site < region.begin || site - region.begin >= region.positions) return 0;
+  if (region.readEnd < site || bytes.size() > region.readEnd - site) return 0;
+  if (!BoundsFor(context).InCode(site, 1)) return 0;
+  const auto* at = reinterpret_cast<const unsigned char*>(site);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    if (mask[i] == 'x' && at[i] != static_cast<unsigned char>(bytes[i])) return 0;
+  *matched = bytes.size();
+  return site;
+}
+
+// Whether the cache held anything for the entry: a line worth naming when
+// it did not prove itself.
+bool HadLine(const CacheSession& session, const std::string& key, std::int32_t offset,
+             std::int32_t displacementOffset) {
+  const std::string* value = session.Find(key);
+  if (value && platform::ProfileNumber(*value) != 0) return true;
+  return !IsOwnSite(offset, displacementOffset) && session.Find(SiteKey(key)) != nullptr;
+}
+
+std::uintptr_t ResolveWith(const ResolverContext& context, CacheSession& session, const char* name,
+                           KnownOffsets known, const char* pattern, std::int32_t offset,
+                           std::int32_t displacementOffset, std::int32_t instructionLength) {
+  // Ours to consume: gone before we return, on every path.
+  KnownOffsets owned = std::move(known);
+
+  const std::string key = CacheKey(name, pattern, offset, displacementOffset, instructionLength);
+  const bool useCache = session.Enabled() && !key.empty();
+
+  Found found;
+  bool proven = false;
+  if (auto it = owned.find(context.runtimeVersion); it != owned.end()) {
+    found.address = context.imageBase + static_cast<std::uintptr_t>(it->second);
+  } else if (pattern) {
+    std::size_t matched = 0;
+    if (useCache) {
+      found.site = ProvenSite(context, session, key, pattern, offset, displacementOffset, &matched);
+    }
+    if (found.site != 0) {
+      // Whatever the entry's own line says: its site proves the address.
+      proven = true;
+      found.address =
+          FollowFrom(found.site, matched, offset, displacementOffset, instructionLength);
+    } else {
+      if (useCache && HadLine(session, key, offset, displacementOffset))
+        session.NoteFoundAgain(key);
+      found = ScanFor(context, pattern, offset, displacementOffset, instructionLength);
+    }
   }
-  return a;
-}
+  if (found.address == 0) throw no_result_exception();
 
-// Whether the cache file is read and written under this key.
-bool UsesCache(const ResolverContext& context, const std::string& key) {
-  return context.cachePath != nullptr && context.section != nullptr && !key.empty();
-}
-
-// The offset the cache file holds under key; 0 when it holds none or nothing
-// is cached.
-std::uint32_t CachedOffset(const ResolverContext& context, const std::string& key) {
-  if (!UsesCache(context, key)) return 0;
-  return platform::ProfileReadInt(context.section, key.c_str(), 0, context.cachePath);
-}
-
-// Writes the line only when the file's text for the key differs from what
-// it would hold: an unchanged file is never rewritten, so a crash during a
-// start can't cut it.
-void WriteBack(const ResolverContext& context, const std::string& key, const std::string& value) {
-  char stored[32] = {};
-  platform::ProfileReadString(context.section, key.c_str(), "", stored, sizeof stored,
-                              context.cachePath);
-  if (value == stored) return;
-  platform::ProfileWriteString(context.section, key.c_str(), value.c_str(), context.cachePath);
+  if (useCache) {
+    const std::string value = CacheValue(found.address, context.imageBase);
+    if (proven) {
+      const std::string* stored = session.Find(key);
+      if (!stored || *stored != value) session.NoteCorrected(key);
+    }
+    if (pattern && !IsOwnSite(offset, displacementOffset)) {
+      const std::string siteKey = SiteKey(key);
+      session.Set(key, value, {}, siteKey);
+      session.Set(siteKey, CacheValue(found.site, context.imageBase), key);
+    } else {
+      session.Set(key, value);
+    }
+  }
+  return found.address;
 }
 
 }  // namespace
@@ -105,57 +196,31 @@ const ResolverContext& ProcessResolverContext() {
 bool NeedsScan(const ResolverContext& context, const char* name, const char* pattern,
                std::int32_t offset, std::int32_t displacementOffset,
                std::int32_t instructionLength) {
-  return NeedsScan(context, RuleFromNumbers(displacementOffset, instructionLength), name, pattern,
-                   offset, displacementOffset, instructionLength);
-}
-
-bool NeedsScan(const ResolverContext& context, const CacheRule& rule, const char* name,
-               const char* pattern, std::int32_t offset, std::int32_t displacementOffset,
-               std::int32_t instructionLength) {
   if (!pattern) return false;
+  if (!context.session || !context.session->Enabled()) return true;
   const std::string key = CacheKey(name, pattern, offset, displacementOffset, instructionLength);
-  const std::uint32_t cached = CachedOffset(context, key);
-  return cached == 0 ||
-         CachedAddress(BoundsFor(context), cached, rule, pattern, offset, displacementOffset) == 0;
+  std::size_t matched = 0;
+  return ProvenSite(context, *context.session, key, pattern, offset, displacementOffset,
+                    &matched) == 0;
 }
 
 std::uintptr_t ResolveAddressIn(const ResolverContext& context, const char* name,
                                 KnownOffsets known, const char* pattern, std::int32_t offset,
                                 std::int32_t displacementOffset, std::int32_t instructionLength) {
-  return ResolveAddressIn(context, RuleFromNumbers(displacementOffset, instructionLength), name,
-                          std::move(known), pattern, offset, displacementOffset, instructionLength);
-}
-
-std::uintptr_t ResolveAddressIn(const ResolverContext& context, const CacheRule& rule,
-                                const char* name, KnownOffsets known, const char* pattern,
-                                std::int32_t offset, std::int32_t displacementOffset,
-                                std::int32_t instructionLength) {
-  // Ours to consume: gone before we return, on every path.
-  KnownOffsets owned = std::move(known);
-
-  const std::string key = CacheKey(name, pattern, offset, displacementOffset, instructionLength);
-  const bool useCache = UsesCache(context, key);
-
+  if (context.session)
+    return ResolveWith(context, *context.session, name, std::move(known), pattern, offset,
+                       displacementOffset, instructionLength);
+  // On its own: one read of the section, and one write when it changed.
+  CacheSession session(context);
   std::uintptr_t result = 0;
-  if (auto it = owned.find(context.runtimeVersion); it != owned.end()) {
-    result = context.imageBase + static_cast<std::uintptr_t>(it->second);
-  } else {
-    const std::uint32_t cached = CachedOffset(context, key);
-    if (cached != 0) {
-      // A line that does not fit the entry is a hand edit, a torn write or
-      // another build's: the entry is found as on a first start instead.
-      result = CachedAddress(BoundsFor(context), cached, rule, pattern, offset, displacementOffset);
-      if (result == 0)
-        LogMessage("address cache: %s=0x%08X does not fit that entry, finding it again",
-                   key.c_str(), static_cast<unsigned>(cached));
-    }
-    if (result == 0 && pattern) {
-      result = ScanFor(context, pattern, offset, displacementOffset, instructionLength);
-    }
+  try {
+    result = ResolveWith(context, session, name, std::move(known), pattern, offset,
+                         displacementOffset, instructionLength);
+  } catch (...) {
+    session.Finish();
+    throw;
   }
-  if (result == 0) throw no_result_exception();
-
-  if (useCache) WriteBack(context, key, CacheValue(result, context.imageBase));
+  session.Finish();
   return result;
 }
 

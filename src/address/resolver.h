@@ -18,8 +18,11 @@ class no_result_exception : public std::exception {
 
 // Tries the known offsets, then the cache file, then a scan of the game
 // image; applies offset and, when displacementOffset is not 0, follows the
-// 32-bit displacement found there. Writes the result back to the cache file
-// under name (or the pattern's "SIG_" key). Never answers 0.
+// 32-bit displacement found there. From the cache file only the place where
+// the pattern matched (the entry's site) is taken, once the pattern is seen
+// to match there; the address is derived from it as the scan would. Writes
+// the result and its site back to the cache file under name (or the
+// pattern's "SIG_" key). Never answers 0.
 std::uintptr_t ResolveAddress(const char* name /*nullable*/, KnownOffsets known,
                               const char* pattern /*nullable*/, std::int32_t offset,
                               std::int32_t displacementOffset, std::int32_t instructionLength);

@@ -19,4 +19,12 @@ R VCall(void* object, std::size_t slot, Args... args) {
   return reinterpret_cast<Fn>(VirtualEntry(object, slot))(object, args...);
 }
 
+// The same through the entry's own function type, for an entry whose
+// function takes its object as a typed pointer: a call must go through the
+// type the function has.
+template <class Fn, class Object, class... Args>
+auto VCallAs(Object* object, std::size_t slot, Args... args) {
+  return reinterpret_cast<Fn>(VirtualEntry(object, slot))(object, args...);
+}
+
 }  // namespace lw::game

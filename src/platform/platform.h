@@ -54,6 +54,15 @@ std::uint32_t ProfileReadInt(const char* section, const char* key, int defaultVa
 std::uint32_t ProfileReadString(const char* section, const char* key, const char* defaultValue,
                                 char* buffer, std::uint32_t size, const char* path);
 bool ProfileWriteString(const char* section, const char* key, const char* value, const char* path);
+// GetPrivateProfileSectionA: the section's lines as "key=value", each ending
+// in a null, then one more null; answers the count without the last null
+// (size - 2 when the list did not fit).
+std::uint32_t ProfileReadSection(const char* section, char* buffer, std::uint32_t size,
+                                 const char* path);
+// WritePrivateProfileSectionA: the section's key lines become lines (in the
+// same form), created with the file and section as needed; other sections
+// stay as they were.
+bool ProfileWriteSection(const char* section, const char* lines, const char* path);
 // GetFileAttributesA.
 std::uint32_t FileAttributes(const char* path);
 

@@ -52,6 +52,15 @@ bool ProfileWriteString(const char* section, const char* key, const char* value,
   return WritePrivateProfileStringA(section, key, value, path) != 0;
 }
 
+std::uint32_t ProfileReadSection(const char* section, char* buffer, std::uint32_t size,
+                                 const char* path) {
+  return GetPrivateProfileSectionA(section, buffer, size, path);
+}
+
+bool ProfileWriteSection(const char* section, const char* lines, const char* path) {
+  return WritePrivateProfileSectionA(section, lines, path) != 0;
+}
+
 std::uint32_t FileAttributes(const char* path) { return GetFileAttributesA(path); }
 
 std::int32_t DocumentsFolder(std::int32_t folder, char (&path)[kMaxPath]) {

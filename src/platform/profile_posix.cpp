@@ -1,8 +1,14 @@
 // Profile (INI) files on POSIX, with the meaning GetPrivateProfileIntA,
-// GetPrivateProfileStringA and WritePrivateProfileStringA have on Windows.
-// The files are small and read rarely, so every call reads the whole file;
-// a write edits only the line it must and leaves every other byte alone,
-// since MCM and people edit these files too.
+// GetPrivateProfileStringA, GetPrivateProfileSectionA and their two writers
+// have on Windows. The files are small and read rarely, so every call reads
+// the whole file; a write edits only the lines it must and leaves every other
+// byte alone, since MCM and people edit these files too, and replaces the
+// file in one step, so that a crash never leaves it cut.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +18,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix_path.h"
+#include "platform/profile_number.h"
 
 namespace lw::platform {
 namespace {
@@ -39,11 +46,35 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Whole file; false when it can't be read (missing, a folder, no path).
-bool ReadWholeFile(const char* path, std::string* content) {
+constexpr std::string_view kUtf16Mark = "\xFF\xFE";
+
+// A UTF-16 LE file (with its mark) as the "A" functions see it: each unit
+// one character, and one past Latin-1 a '?'.
+std::string FromUtf16(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size() / 2);
+  for (std::size_t i = kUtf16Mark.size(); i + 1 < bytes.size(); i += 2) {
+    const unsigned unit = static_cast<unsigned char>(bytes[i]) |
+                          static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    text.push_back(unit <= 0xFF ? static_cast<char>(unit) : '?');
+  }
+  return text;
+}
+
+std::string ToUtf16(std::string_view text) {
+  std::string bytes(kUtf16Mark);
+  for (char c : text) {
+    bytes.push_back(c);
+    bytes.push_back('\0');
+  }
+  return bytes;
+}
+
+// Whole file, the raw bytes; false when it can't be read (missing, a folder,
+// no path).
+bool ReadRawFile(const std::string& path, std::string* content) {
   content->clear();
-  if (!path) return false;
-  std::FILE* file = std::fopen(PosixPath(path).c_str(), "rb");
+  std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
   char chunk[4096];
   std::size_t got = 0;
@@ -54,15 +85,65 @@ bool ReadWholeFile(const char* path, std::string* content) {
   return ok;
 }
 
-bool WriteWholeFile(const char* path, std::string_view content) {
-  std::FILE* file = std::fopen(PosixPath(path).c_str(), "wb");
+// Whole file as text; a UTF-16 file is read as such.
+bool ReadWholeFile(const char* path, std::string* content) {
+  content->clear();
+  if (!path || !ReadRawFile(PosixPath(path), content)) return false;
+  if (content->substr(0, kUtf16Mark.size()) == kUtf16Mark) *content = FromUtf16(*content);
+  return true;
+}
+
+// Whether the file there is UTF-16, so that a rewrite keeps it so.
+bool IsUtf16File(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return false;
-  bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  ok = std::fclose(file) == 0 && ok;
+  char mark[2] = {};
+  const bool utf16 = std::fread(mark, 1, sizeof mark, file) == sizeof mark &&
+                     std::string_view(mark, sizeof mark) == kUtf16Mark;
+  std::fclose(file);
+  return utf16;
+}
+
+bool WriteAll(int fd, std::string_view content) {
+  while (!content.empty()) {
+    ssize_t wrote = ::write(fd, content.data(), content.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    content.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
+
+// The new content goes into a file beside the old one, which then takes its
+// place: whenever the process dies, the file is the old one or the new one.
+bool WriteWholeFile(const char* path, std::string_view content) {
+  const std::string target = PosixPath(path);
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  // A file the user may not write stays as it is, as on Windows; one without
+  // any write permission is read-only for everyone, root too, as a file with
+  // the read-only attribute is for an administrator.
+  if (exists &&
+      (::access(target.c_str(), W_OK) != 0 || (S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0)))
+    return false;
+  const std::string encoded = exists && IsUtf16File(target) ? ToUtf16(content) : std::string();
+  if (!encoded.empty()) content = encoded;
+  const std::string temporary = target + ".tmp";
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  if (exists && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+  // No fsync: the rename is what a killed process can't cut; the file only
+  // stands in for the Windows profile functions, which do not sync either.
+  bool ok = WriteAll(fd, content);
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temporary.c_str());
   return ok;
 }
 
-enum class LineKind { kOther, kSection, kKey };
+// kBare: text without '=' that is no header and no comment, which the
+// section functions take as a key without a value.
+enum class LineKind { kOther, kSection, kKey, kBare };
 
 // One line of the file. `end` is where its text stops (before CR LF or LF),
 // `next` where the following line begins.
@@ -78,10 +159,16 @@ struct Line {
 Line Classify(std::string_view content, std::size_t begin) {
   Line line;
   line.begin = begin;
-  std::size_t newline = content.find('\n', begin);
-  line.next = newline == std::string_view::npos ? content.size() : newline + 1;
-  line.end = newline == std::string_view::npos ? content.size() : newline;
-  if (line.end > begin && content[line.end - 1] == '\r') --line.end;
+  // CR LF, LF, or a CR alone ends a line.
+  std::size_t newline = content.find_first_of("\r\n", begin);
+  if (newline == std::string_view::npos) {
+    line.end = line.next = content.size();
+  } else {
+    line.end = newline;
+    line.next = newline + 1;
+    if (content[newline] == '\r' && line.next < content.size() && content[line.next] == '\n')
+      ++line.next;
+  }
 
   std::string_view text = Trim(content.substr(begin, line.end - begin));
   if (text.empty() || text.front() == ';') return line;
@@ -93,7 +180,11 @@ Line Classify(std::string_view content, std::size_t begin) {
     return line;
   }
   std::size_t equals = text.find('=');
-  if (equals == std::string_view::npos) return line;
+  if (equals == std::string_view::npos) {
+    line.kind = LineKind::kBare;
+    line.name = text;
+    return line;
+  }
   line.kind = LineKind::kKey;
   line.name = Trim(text.substr(0, equals));
   line.value = Trim(text.substr(equals + 1));
@@ -175,33 +266,6 @@ bool LookUp(const char* section, const char* key, const char* path, std::string*
   return true;
 }
 
-// "0x"/"0X" then hexadecimal, otherwise decimal, after an optional sign; the
-// first other character ends the number. Kept to its low 32 bits.
-std::uint32_t ParseInteger(std::string_view text) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::uint32_t base = 10;
-  if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    base = 16;
-    i += 2;
-  }
-  std::uint32_t value = 0;
-  for (; i < text.size(); ++i) {
-    char c = LowerAscii(text[i]);
-    std::uint32_t digit = 0;
-    if (c >= '0' && c <= '9')
-      digit = static_cast<std::uint32_t>(c - '0');
-    else if (c >= 'a' && c <= 'f')
-      digit = static_cast<std::uint32_t>(c - 'a' + 10);
-    else
-      break;
-    if (digit >= base) break;
-    value = value * base + digit;  // unsigned: wraps past 32 bits
-  }
-  return negative ? 0u - value : value;
-}
-
 // Copies at most size - 1 characters and a terminator; answers the count copied.
 std::uint32_t CopyOut(std::string_view text, char* buffer, std::uint32_t size) {
   if (!buffer || size == 0) return 0;
@@ -267,7 +331,7 @@ std::uint32_t ProfileReadInt(const char* section, const char* key, int defaultVa
   std::string_view value;
   if (!LookUp(section, key, path, &content, &value))
     return static_cast<std::uint32_t>(defaultValue);
-  return ParseInteger(value);
+  return ProfileNumber(value);
 }
 
 std::uint32_t ProfileReadString(const char* section, const char* key, const char* defaultValue,
@@ -319,10 +383,75 @@ bool ProfileWriteString(const char* section, const char* key, const char* value,
   std::string added;
   std::size_t insertAt = at.sectionFound ? at.afterLastKey : content.size();
   // The line before the insertion may be the file's last, without a break.
-  if (insertAt > BodyStart(content) && content[insertAt - 1] != '\n') added.append(kNewLine);
+  if (insertAt > BodyStart(content) && content[insertAt - 1] != '\n' &&
+      content[insertAt - 1] != '\r')
+    added.append(kNewLine);
   if (!at.sectionFound) added.append("[").append(sectionName).append("]").append(kNewLine);
   added.append(Trim(key)).append("=").append(value).append(kNewLine);
   content.insert(insertAt, added);
+  return WriteWholeFile(path, content);
+}
+
+std::uint32_t ProfileReadSection(const char* section, char* buffer, std::uint32_t size,
+                                 const char* path) {
+  std::lock_guard<std::mutex> hold(g_profileLock);
+  std::string content;
+  std::string list;
+  if (section && ReadWholeFile(path, &content)) {
+    std::string_view wanted = Trim(section);
+    bool inside = false, seen = false;
+    ForEachLine(content, [&](const Line& line) {
+      if (line.kind == LineKind::kSection) {
+        if (seen) return false;
+        inside = seen = SameName(line.name, wanted);
+        return true;
+      }
+      if (inside && line.kind == LineKind::kKey)
+        list.append(line.name).append("=").append(line.value).push_back('\0');
+      else if (inside && line.kind == LineKind::kBare)
+        list.append(line.name).push_back('\0');
+      return true;
+    });
+  }
+  return CopyOutList(list, buffer, size);
+}
+
+bool ProfileWriteSection(const char* section, const char* lines, const char* path) {
+  if (!section || !path || HasLineBreak(section)) return false;
+  // The new key lines, each as given, in order.
+  std::string body;
+  if (lines) {
+    for (const char* line = lines; *line; line += std::strlen(line) + 1) {
+      if (HasLineBreak(line)) return false;
+      body.append(line).append(kNewLine);
+    }
+  }
+  std::lock_guard<std::mutex> hold(g_profileLock);
+  std::string content;
+  ReadWholeFile(path, &content);
+  std::string_view sectionName = Trim(section);
+  Location at = Locate(content, sectionName, nullptr);
+  if (!at.sectionFound) {
+    std::string added;
+    if (content.size() > BodyStart(content) && content.back() != '\n' && content.back() != '\r')
+      added.append(kNewLine);
+    added.append("[").append(sectionName).append("]").append(kNewLine).append(body);
+    content.append(added);
+    return WriteWholeFile(path, content);
+  }
+  // The section's key lines give way to the new ones, right after its
+  // header; its comments and blank lines stay, after them.
+  std::string kept;
+  std::size_t begin = at.header.next;
+  while (begin < at.sectionEnd) {
+    Line line = Classify(content, begin);
+    if (line.kind != LineKind::kKey && line.kind != LineKind::kBare)
+      kept.append(content, line.begin, line.next - line.begin);
+    begin = line.next;
+  }
+  std::string header(content, at.header.begin, at.header.next - at.header.begin);
+  if (at.header.next == at.header.end) header.append(kNewLine);  // the file's last line
+  content.replace(at.header.begin, at.sectionEnd - at.header.begin, header + body + kept);
   return WriteWholeFile(path, content);
 }
 

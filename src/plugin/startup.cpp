@@ -6,14 +6,17 @@
 #include <exception>
 #include <memory>
 
+#include "address/cache_session.h"
 #include "address/entry_table.h"
+#include "address/resolve_context.h"
 #include "address/resolver.h"
 #include "game/host.h"
 #include "log/log.h"
-#include "patch/install_hooks.h"
+#include "patch/trampoline.h"
 #include "platform/platform.h"
 #include "plugin/identity.h"
-#include "translation/messaging_listener.h"
+#include "plugin/install_hooks.h"
+#include "plugin/messaging_listener.h"
 #include "widget/scaleform_callback.h"
 
 namespace lw::plugin {
@@ -133,9 +136,18 @@ bool Query(const game::F4SEInterface* f4se, game::PluginInfo* info) {
 bool Load() {
   try {
     StartupTimer timer;
+    // One read of the cache file for the rows and the hook sites, and at
+    // most one write, also when the load fails (rows found keep their lines).
+    address::ResolverContext context = address::ProcessResolverContext();
+    address::CacheSession session(context);
+    context.session = &session;
+    struct FinishAtExit {
+      address::CacheSession& session;
+      ~FinishAtExit() { session.Finish(); }
+    } finish{session};
     // The hook sites are searched for in the rows' pass over the image.
-    address::ResolveEntryPoints(patch::HookSiteSignatures());
-    patch::InstallHooks();
+    address::ResolveEntryPointsIn(context, patch::HookSiteSignatures());
+    patch::InstallHooksIn(context, patch::Trampoline());
   } catch (const address::no_result_exception& e) {
     ReportLoadFailure(e.what());
     return false;

@@ -81,7 +81,7 @@ std::uint64_t BSResourceNiBinaryStream::GameRead(void* buffer, std::uint64_t byt
 }
 
 std::uint64_t BSResourceNiBinaryStream::Read(void* buffer, std::uint64_t bytes) noexcept {
-  return game::VCall<std::uint64_t>(this, kReadEntry, buffer, bytes);
+  return game::VCallAs<ReadFunction>(this, kReadEntry, buffer, bytes);
 }
 
 }  // namespace lw::translation

@@ -1,7 +1,7 @@
 #include "widget/native_functions.h"
 
 #include "address/entry_points.h"
-#include "settings/settings_object.h"
+#include "widget/settings_object.h"
 
 namespace lw::widget {
 

@@ -2,6 +2,7 @@
 // holding every pattern, cold and warm.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -146,7 +147,12 @@ class PlantedTable {
         result = target;
       }
       plantedAt_.push_back(at);
-      if (row.kind == EntryKind::kFunction) functions_.push_back({at, bytes.size()});
+      // The bytes a warm start reads again: the pattern, and a displacement
+      // that lies past it.
+      std::size_t read = bytes.size();
+      if (row.displacementOffset != 0)
+        read = std::max<std::size_t>(read, row.offset + row.displacementOffset + 4);
+      sites_.push_back({at, read});
       if (row.slot) expected_[i] = image.base() + result;
       at += kPlantSpacing;
     }
@@ -159,20 +165,19 @@ class PlantedTable {
     return plantedAt_[k];
   }
   void WipeCode() { std::memset(image_.at(kFirstPlant), 0xCC, kVirtualTable - kFirstPlant); }
-  // Every plant gone but the functions' own first bytes, which a cached
-  // function address is checked against.
-  void WipeCodeButFunctions() {
+  // Everything gone but the planted copies themselves, which a warm start
+  // derives every address from again.
+  void WipeCodeButSites() {
     std::vector<std::vector<std::uint8_t>> kept;
-    for (const auto& [at, size] : functions_)
-      kept.emplace_back(image_.at(at), image_.at(at) + size);
+    for (const auto& [at, size] : sites_) kept.emplace_back(image_.at(at), image_.at(at) + size);
     WipeCode();
     for (std::size_t k = 0; k < kept.size(); ++k)
-      std::memcpy(image_.at(functions_[k].first), kept[k].data(), kept[k].size());
+      std::memcpy(image_.at(sites_[k].first), kept[k].data(), kept[k].size());
   }
 
  private:
   lw_test::TestImage& image_;
-  std::vector<std::pair<std::size_t, std::size_t>> functions_;  // offset, pattern length
+  std::vector<std::pair<std::size_t, std::size_t>> sites_;  // offset, bytes read there
   std::vector<std::uintptr_t> expected_;
   std::vector<std::size_t> plantedAt_;
 };
@@ -240,10 +245,14 @@ TEST_F(EntryTableResolution, ColdThenWarmStart) {
   EXPECT_EQ(SlotValues(), planted.expected());
   EXPECT_EQ(cold.Size(), 98u) << "every row with a pattern was scanned";
 
-  // One line per row, in table order: the names, and the table's SIG_ key.
+  // One line per row, in table order: the names, and the table's SIG_ key;
+  // after each row that is not its own site, the line of its site.
   std::vector<std::string> expectedKeys;
-  for (const EntryRow& row : EntryTable())
+  for (const EntryRow& row : EntryTable()) {
     expectedKeys.push_back(row.name ? row.name : "SIG_5D0D9519F9B1864D");
+    if (row.pattern && (row.offset != 0 || row.displacementOffset != 0))
+      expectedKeys.push_back(expectedKeys.back() + "@site");
+  }
   EXPECT_EQ(KeysIn(lw_test::ReadFile(cachePath), "010A03D8"), expectedKeys);
   for (std::size_t i = 0; i < EntryTable().size(); ++i) {
     if (!EntryTable()[i].slot) continue;
@@ -252,10 +261,10 @@ TEST_F(EntryTableResolution, ColdThenWarmStart) {
         << EntryTable()[i].name;
   }
 
-  // Warm: nothing left to find in the code but the functions' first bytes, a
+  // Warm: nothing left to find in the code but the planted copies, a
   // method's line edited (it is never read back), every address still the
   // same, and no scan.
-  planted.WipeCodeButFunctions();
+  planted.WipeCodeButSites();
   ClearSlots();
   lw::platform::ProfileWriteString("010A03D8", "BSResourceNiBinaryStream::Read", "0x00000010",
                                    cachePath.c_str());
@@ -294,8 +303,11 @@ TEST_F(EntryTableResolution, LaterSignaturesAreFoundInTheRowsPass) {
   empty.region = &nothing;
   EXPECT_EQ(lw::address::ResolveAddressIn(empty, nullptr, {}, "D1 D2 ? D3 D4", 0, 0, 0),
             image.base() + plantA);
-  EXPECT_EQ(lw::address::ResolveAddressIn(empty, nullptr, {}, "D5 D6 D7", 0, 0, 0),
+  // The cached one is proven by its line, where its bytes still are: no scan.
+  const std::size_t before = memo.Size();
+  EXPECT_EQ(lw::address::ResolveAddressIn(Context(memo), nullptr, {}, "D5 D6 D7", 0, 0, 0),
             image.base() + plantB);
+  EXPECT_EQ(memo.Size(), before);
 }
 
 TEST_F(EntryTableResolution, FirstMissingRowEndsTheStep) {
@@ -335,8 +347,10 @@ TEST(ResolveEntryPoints, FillsTheSlotsFromTheHostImage) {
   ClearSlots();
   lw::address::ResolveEntryPoints();
   EXPECT_EQ(SlotValues(), planted.expected());
+  // 103 rows; the 60 of them whose address is not where their pattern
+  // begins have a site line too.
   EXPECT_EQ(KeysIn(lw_test::ReadFile("Data/F4SE/Plugins/Lanternwick.mem"), "010A03D8").size(),
-            103u);
+            103u + 60u);
   planted.WipeCode();
   ClearSlots();
   std::filesystem::current_path(previous);

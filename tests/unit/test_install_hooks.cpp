@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "events/mcm_keybind_hooks.h"
 #include "events/quick_container_hook.h"
 #include "events/quick_use_hooks.h"
 #include "game/abi.h"
-#include "patch/install_hooks.h"
 #include "patch/memory_ops.h"
 #include "patch/trampoline.h"
-#include "settings/mcm_keybind_hooks.h"
+#include "plugin/install_hooks.h"
 #include "settings/settings.h"
 #include "test_files.h"
 

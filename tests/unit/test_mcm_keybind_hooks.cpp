@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "settings/mcm_keybind_hooks.h"
+#include "events/mcm_keybind_hooks.h"
 #include "settings/settings.h"
 #include "test_files.h"
 #include "widget/gfx_value.h"

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "events/crosshair_hooks.h"
+#include "events/mcm_keybind_hooks.h"
 #include "events/quick_container_hook.h"
 #include "events/quick_use_hooks.h"
-#include "patch/install_hooks.h"
 #include "patch/memory_ops.h"
 #include "patch/trampoline.h"
-#include "settings/mcm_keybind_hooks.h"
+#include "plugin/install_hooks.h"
 #include "test_files.h"
 
 namespace {

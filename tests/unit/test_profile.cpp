@@ -17,6 +17,8 @@
 namespace lw::test::profile {
 void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
 void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SectionReadCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SectionWriteCase& c, std::ostream* out) { *out << c.name; }
 }  // namespace lw::test::profile
 
 namespace {
@@ -90,6 +92,71 @@ TEST_P(ProfileWrite, ChangesOnlyItsLine) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ProfileWrite, testing::ValuesIn(cases::kWriteCases),
                          [](const auto& info) { return CaseName(info.param.name); });
+
+class ProfileSectionRead : public testing::TestWithParam<cases::SectionReadCase> {};
+
+TEST_P(ProfileSectionRead, AnswersAsWindows) {
+  const cases::SectionReadCase& c = GetParam();
+  lw_test::TempDir files("lw-profile");
+  std::string path = files.File("case.ini");
+  if (c.file) lw_test::WriteFile(path, c.file);
+  std::string buffer(c.size + kGuard, kUntouched);
+  EXPECT_EQ(lw::platform::ProfileReadSection(c.section, buffer.data(), c.size, path.c_str()),
+            c.count);
+  EXPECT_EQ(buffer.substr(0, c.list.size()), std::string(c.list));
+  EXPECT_EQ(buffer.find_first_not_of(kUntouched, c.size), std::string::npos)
+      << "written past the buffer size";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProfileSectionRead, testing::ValuesIn(cases::kSectionReadCases),
+                         [](const auto& info) { return CaseName(info.param.name); });
+
+class ProfileSectionWrite : public testing::TestWithParam<cases::SectionWriteCase> {};
+
+TEST_P(ProfileSectionWrite, ReplacesOnlyItsSection) {
+  const cases::SectionWriteCase& c = GetParam();
+  lw_test::TempDir files("lw-profile");
+  std::string path = files.File("case.ini");
+  if (c.before) lw_test::WriteFile(path, c.before);
+  EXPECT_TRUE(lw::platform::ProfileWriteSection(c.section, c.lines.data(), path.c_str()));
+  EXPECT_EQ(lw_test::ReadFileIfPresent(path), std::string(c.after));
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp")) << "the file beside it is gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProfileSectionWrite, testing::ValuesIn(cases::kSectionWriteCases),
+                         [](const auto& info) { return CaseName(info.param.name); });
+
+TEST(ProfileUtf16, ReadAsTextAndWrittenBackAsUtf16) {
+  lw_test::TempDir files("lw-profile");
+  std::string path = files.File("case.ini");
+  lw_test::WriteFile(path, cases::kUtf16File);
+  EXPECT_EQ(ProfileReadInt("S", "k", 7, path.c_str()), 0x10u);
+  char buffer[16] = {};
+  EXPECT_EQ(ProfileReadString("S", "t", "", buffer, sizeof buffer, path.c_str()), 2u);
+  EXPECT_STREQ(buffer, "h\xE9");
+  EXPECT_TRUE(ProfileWriteString("S", "k", "0x20", path.c_str()));
+  EXPECT_EQ(lw_test::ReadFile(path), std::string(cases::kUtf16FileAfterWrite));
+}
+
+TEST(ProfileReplace, AFileTheUserMayNotWriteStaysAsItIs) {
+  lw_test::TempDir files("lw-profile");
+  std::string path = files.File("case.ini");
+  lw_test::WriteFile(path, "[S]\r\nk=1\r\n");
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+  EXPECT_FALSE(ProfileWriteString("S", "k", "2", path.c_str()));
+  EXPECT_FALSE(lw::platform::ProfileWriteSection("S", "k=2\0\0", path.c_str()));
+  EXPECT_EQ(lw_test::ReadFile(path), "[S]\r\nk=1\r\n");
+}
+
+TEST(ProfileReplace, AFolderInThePlaceOfTheFileIsLeftAlone) {
+  lw_test::TempDir files("lw-profile");
+  std::string path = files.File("case.ini");
+  std::filesystem::create_directories(path);
+  EXPECT_FALSE(ProfileWriteString("S", "k", "2", path.c_str()));
+  EXPECT_FALSE(lw::platform::ProfileWriteSection("S", "k=2\0\0", path.c_str()));
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
 
 class Profile : public testing::Test {
  protected:

@@ -130,7 +130,9 @@ class TranslationGame {
 
   Entry* Find(const void* entry) const { return entries_.at(entry).get(); }
 
-  static void* LW_GAMECALL CtorW(void** string, const char16_t* text) {
+  // Each fake has its slot's own type: the plugin calls through that type.
+  static void* LW_GAMECALL CtorW(void* target, const char16_t* text) {
+    auto* string = static_cast<void**>(target);
     std::u16string value;
     for (const char16_t* p = text; *p; ++p) value += *p;
     *string = nullptr;
@@ -148,7 +150,8 @@ class TranslationGame {
     *string = entry;
     return string;
   }
-  static void* LW_GAMECALL Ctor(void** string, const char* text) {
+  static void* LW_GAMECALL Ctor(void* target, const char* text) {
+    auto* string = static_cast<void**>(target);
     std::string value = text ? text : "";
     *string = nullptr;
     if (value.empty()) return string;
@@ -164,7 +167,8 @@ class TranslationGame {
     *string = entry;
     return string;
   }
-  static void LW_GAMECALL Release(void** string) {
+  static void LW_GAMECALL Release(void* target) {
+    auto* string = static_cast<void**>(target);
     if (*string) {
       Entry* entry = current_->Find(*string);
       if (entry->refs <= 0) std::abort();  // released twice

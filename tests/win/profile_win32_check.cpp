@@ -119,6 +119,32 @@ std::string RunWrite(const WriteCase& c, const char* wantAfter, const std::strin
   return problems;
 }
 
+std::string RunSectionRead(const lw::test::profile::SectionReadCase& c, const std::string& path) {
+  if (c.file && !WriteFileBytes(path, c.file)) return "could not create " + path;
+  std::string buffer(c.size + kGuard, kUntouched);
+  DWORD got = GetPrivateProfileSectionA(c.section, buffer.data(), c.size, path.c_str());
+  std::string problems;
+  if (got != c.count)
+    problems += "count " + std::to_string(got) + ", expected " + std::to_string(c.count) + "; ";
+  if (buffer.compare(0, c.list.size(), c.list) != 0)
+    problems += "buffer " + Printable(std::string_view(buffer).substr(0, c.list.size())) +
+                ", expected " + Printable(c.list) + "; ";
+  return problems;
+}
+
+std::string RunSectionWrite(const lw::test::profile::SectionWriteCase& c, const char* wantAfter,
+                            const std::string& path) {
+  if (c.before && !WriteFileBytes(path, c.before)) return "could not create " + path;
+  std::string problems;
+  if (!WritePrivateProfileSectionA(c.section, c.lines.data(), path.c_str()))
+    problems += "answered false; ";
+  std::string after;
+  if (!ReadFileBytes(path, &after)) return problems + "no file; ";
+  if (after != wantAfter)
+    problems += "file " + Printable(after) + ", expected " + Printable(wantAfter) + "; ";
+  return problems;
+}
+
 }  // namespace
 
 int main() {
@@ -167,6 +193,40 @@ int main() {
     std::string path = dir + "\\write-" + std::to_string(index++) + ".ini";
     bool wineAnswer = wine && c.wineDiffers;
     report("write", c.name, wineAnswer, RunWrite(c, wineAnswer ? c.wineAfter : c.after, path));
+    DeleteFileA(path.c_str());
+  }
+  index = 0;
+  for (const auto& c : lw::test::profile::kSectionReadCases) {
+    std::string path = folder + "\\section-read-" + std::to_string(index++) + ".ini";
+    report("section read", c.name, false, RunSectionRead(c, path));
+    DeleteFileA(path.c_str());
+  }
+  index = 0;
+  for (const auto& c : lw::test::profile::kSectionWriteCases) {
+    std::string path = folder + "\\section-write-" + std::to_string(index++) + ".ini";
+    bool wineAnswer = wine && c.wineDiffers;
+    report("section write", c.name, wineAnswer,
+           RunSectionWrite(c, wineAnswer ? c.wineAfter : c.after, path));
+    DeleteFileA(path.c_str());
+  }
+  {
+    std::string path = folder + "\\utf16.ini";
+    std::string problems;
+    if (FILE* file = std::fopen(path.c_str(), "wb")) {
+      std::fwrite(lw::test::profile::kUtf16File.data(), 1, lw::test::profile::kUtf16File.size(),
+                  file);
+      std::fclose(file);
+    }
+    if (GetPrivateProfileIntA("S", "k", 7, path.c_str()) != 0x10) problems += "k not read; ";
+    char text[16] = {};
+    GetPrivateProfileStringA("S", "t", "", text, sizeof text, path.c_str());
+    if (std::string(text) != "h\xE9") problems += "t read as " + Printable(text) + "; ";
+    WritePrivateProfileStringA("S", "k", "0x20", path.c_str());
+    std::string after;
+    ReadFileBytes(path, &after);
+    if (after != lw::test::profile::kUtf16FileAfterWrite)
+      problems += "file " + Printable(after) + "; ";
+    report("utf-16", "read as text, written back as UTF-16", false, problems);
     DeleteFileA(path.c_str());
   }
   RemoveDirectoryA(folder.c_str());

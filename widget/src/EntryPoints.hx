@@ -31,6 +31,9 @@ class EntryPoints {
 		fields = [for (f in fields) if (f.name != "__init__") f];
 		for (e in entries) {
 			var args:Array<FunctionArg> = [for (a in e.args) {name: a, type: macro:Dynamic, opt: true, value: macro null}];
+			// The player throws for arguments past the declared ones before the
+			// method runs; a rest parameter takes whatever else comes.
+			args.push({name: "more", type: macro:haxe.Rest<Dynamic>});
 			var callArgs = [for (a in e.args) macro $i{a}];
 			var name = e.name;
 			fields.push({
@@ -40,10 +43,14 @@ class EntryPoints {
 				kind: FFun({
 					args: args,
 					ret: macro:Void,
+					// The widget catches its own errors; this is the last guard
+					// that keeps any error inside the movie.
 					expr: macro {
-						var w = lanternwick.Widget.instance;
-						if (w != null)
-							w.$name($a{callArgs});
+						try {
+							var w = lanternwick.Widget.instance;
+							if (w != null)
+								w.$name($a{callArgs});
+						} catch (e:Dynamic) {}
 					}
 				})
 			});

@@ -14,7 +14,8 @@ import flash.text.TextField;
 import flash.utils.Dictionary;
 
 // Stands in for the game's font: the widget asks for "$MAIN_Font" by name.
-@:font("build/widget/test/MAIN_Font.ttf", " -~\u00A0-\u00FF\u2013\u2014\u2018\u2019\u201C\u201D\u2026\u221E")
+// make_font.py keeps only the characters the test shows, so all are embedded.
+@:font("build/widget/test/MAIN_Font.ttf")
 class MainFont extends Font {}
 
 // A stand-in for the game's HUD movie: the members the plugin and the widget
@@ -23,6 +24,7 @@ class MainFont extends Font {}
 class Hud {
 	static var root:Dynamic;
 	static var quickContainer:Sprite;
+	static var backdrop:Sprite;
 	static var loader:Loader;
 	static var translations:Dynamic = {};
 	static var settings:Dynamic = null;
@@ -56,6 +58,11 @@ class Hud {
 		cross.y = 360;
 		center.addChild(cross);
 		untyped center.HUDCrosshair_mc = cross;
+		// A scene behind the HUD, for the contrast of the widget's texts.
+		backdrop = new Sprite();
+		backdrop.name = "Backdrop";
+		backdrop.visible = false;
+		root.addChild(backdrop);
 		root.addChild(center);
 		quickContainer = standInContainerList();
 		root.addChild(quickContainer);
@@ -64,6 +71,8 @@ class Hud {
 		flash.Lib.current.addEventListener(Event.ENTER_FRAME, function(_) frames++);
 		ExternalInterface.addCallback("lwInit", init);
 		ExternalInterface.addCallback("lwCall", call);
+		ExternalInterface.addCallback("lwCalls", calls);
+		ExternalInterface.addCallback("lwBackdrop", showBackdrop);
 		ExternalInterface.addCallback("lwState", state);
 		ExternalInterface.addCallback("lwFrames", function(?x:Dynamic) return frames);
 		ExternalInterface.addCallback("lwHasGlyphs", function(?text:String) return font != null && font.hasGlyphs(text));
@@ -142,15 +151,43 @@ class Hud {
 		return "";
 	}
 
+	// Several calls in a row, with no frame between them.
+	static function calls(?list:Array<Dynamic>):String {
+		for (c in list) {
+			var err = call(c.name, c.args, null);
+			if (err != "")
+				return err;
+		}
+		return "";
+	}
+
+	// color -1 hides the scene.
+	static function showBackdrop(?color:Int):Void {
+		var g = backdrop.graphics;
+		g.clear();
+		backdrop.visible = color >= 0;
+		if (color >= 0) {
+			g.beginFill(color);
+			g.drawRect(0, 0, 1280, 720);
+			g.endFill();
+		}
+	}
+
 	static function translate(o:DisplayObject):Void {
 		if (Std.isOfType(o, TextField)) {
 			var tf:TextField = cast o;
-			// A text other than the one last seen was set by the widget.
+			// A text other than the one last seen was set by the widget: a
+			// key is translated; the widget's cut of the text it had (or that
+			// text again) keeps what was assigned.
 			var t = tf.text;
 			if (untyped shown[tf] != t) {
-				untyped raw[tf] = t;
-				if (t.length > 1 && t.charAt(0) == "$" && Reflect.hasField(translations, t))
+				var was:String = untyped raw[tf];
+				var whole:String = was == null ? null : (Reflect.hasField(translations, was) ? Reflect.field(translations, was) : was);
+				if (t.length > 1 && t.charAt(0) == "$" && Reflect.hasField(translations, t)) {
+					untyped raw[tf] = t;
 					tf.text = Reflect.field(translations, t);
+				} else if (whole == null || !(t == whole || isCut(t, whole)))
+					untyped raw[tf] = t;
 				untyped shown[tf] = tf.text;
 			}
 			return;
@@ -160,6 +197,10 @@ class Hud {
 			for (i in 0...c.numChildren)
 				translate(c.getChildAt(i));
 		}
+	}
+
+	static function isCut(t:String, whole:String):Bool {
+		return t.length > 0 && t.length <= whole.length && t.charAt(t.length - 1) == "\u2026" && whole.indexOf(t.substr(0, t.length - 1)) == 0;
 	}
 
 	static function state(?x:Dynamic):String {

@@ -23,20 +23,25 @@ async function launch(pixelRatio = 1) {
     defaultViewport: { width: 1280, height: 720, deviceScaleFactor: pixelRatio } });
 }
 
-// Opens the page, collects console errors, waits for the stand-in HUD.
+// Opens the page, collects console errors and the movies' trace lines,
+// waits for the stand-in HUD.
 async function openHud(browser, url) {
   const page = await browser.newPage();
   const errors = [];
+  const traces = [];
   page.on('console', (m) => {
     // Ruffle logs its errors (an ActionScript error in an event handler, a
-    // failed load) through console.log with an "ERROR" level tag.
+    // failed load) through console.log with an "ERROR" level tag, and the
+    // movies' trace() output as INFO lines of its log adapter.
     const text = m.text();
-    if (m.type() === 'error' || /^(%c)?ERROR\b/.test(text)) errors.push(text.replace(/%c/g, '').replace(/ color: .*$/, ''));
+    const trace = /^%cINFO%c web\/src\/log_adapter\.rs:\d+%c (.*) color: whitesmoke; .*$/s.exec(text);
+    if (trace) traces.push(trace[1]);
+    else if (m.type() === 'error' || /^(%c)?ERROR\b/.test(text)) errors.push(text.replace(/%c/g, '').replace(/ color: .*$/, ''));
   });
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.goto(url);
   await page.waitForFunction(() => window.hud.ready !== null, { timeout: 30000 });
-  return { page, errors };
+  return { page, errors, traces };
 }
 
 module.exports = { launch, openHud };

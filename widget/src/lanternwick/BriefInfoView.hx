@@ -2,20 +2,22 @@ package lanternwick;
 
 import flash.display.Sprite;
 import flash.events.Event;
-import flash.text.TextField;
 
 // The brief item info: one strip with the weight and value of the item under
 // the crosshair. It rests on its point, a gap to the right: at the default
 // settings just above the game's rollover prompt.
 class BriefInfoView extends Sprite {
-	var weightLabel:TextField;
-	var weight:TextField;
-	var valueLabel:TextField;
-	var value:TextField;
+	var weightLabel:FitField;
+	var weight:FitField;
+	var valueLabel:FitField;
+	var value:FitField;
 	var shownWeight:String = null;
 	var shownValue:String = null;
-	var anchorX = 0;
-	var anchorY = 0;
+	var anchorX = 0.0;
+	var anchorY = 0.0;
+	var scale = 1.0;
+	var boxW = 0.0;
+	var boxH = 0.0;
 	var layoutPending = false;
 
 	public function new() {
@@ -62,10 +64,10 @@ class BriefInfoView extends Sprite {
 		shownWeight = shownValue = null;
 	}
 
-	public function place(x:Int, y:Int, scale:Float):Void {
+	public function place(x:Float, y:Float, scale:Float):Void {
 		anchorX = x;
 		anchorY = y;
-		scaleX = scaleY = scale;
+		this.scale = scale;
 		position();
 	}
 
@@ -77,6 +79,10 @@ class BriefInfoView extends Sprite {
 
 	function layout():Void {
 		var pad = Style.PAD;
+		weightLabel.fitTo(Style.BRIEF_LABEL_WIDTH);
+		valueLabel.fitTo(Style.BRIEF_LABEL_WIDTH);
+		weight.fitTo(Style.BRIEF_VALUE_WIDTH);
+		value.fitTo(Style.BRIEF_VALUE_WIDTH);
 		var h = weight.height;
 		weightLabel.x = pad;
 		weightLabel.y = (h - weightLabel.height) / 2;
@@ -84,14 +90,15 @@ class BriefInfoView extends Sprite {
 		valueLabel.x = weight.x + weight.width + Style.COLUMN_GAP;
 		valueLabel.y = weightLabel.y;
 		value.x = valueLabel.x + valueLabel.width + 4;
-		Style.frame(graphics, value.x + value.width + pad, h);
+		boxW = value.x + value.width + pad;
+		boxH = h;
+		Style.frame(graphics, boxW, boxH);
 		position();
 	}
 
+	// Its bottom left corner a gap right of the point, level with it; then
+	// moved just enough to lie on the stage.
 	function position():Void {
-		var keep = Style.KEEP_VISIBLE;
-		var w = width, h = height;
-		x = Math.max(keep - w, Math.min(Style.STAGE_W - keep, anchorX + Style.GAP));
-		y = Math.max(keep - h, Math.min(Style.STAGE_H - keep, anchorY - h));
+		Style.place(this, anchorX + Style.GAP, anchorY, 0, 1, boxW, boxH, scale);
 	}
 }

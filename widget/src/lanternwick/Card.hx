@@ -13,7 +13,8 @@ class Row {
 	public var kind:RowKind;
 	public var label:String = "";
 	public var value:String = "";
-	public var duration:Int = 0;
+	// Seconds as the UInt the plugin sends: 2^31 and more stay positive.
+	public var duration:Float = 0;
 	public var tagged = false;
 	public var armor = false;
 	public var percent = false;
@@ -21,6 +22,12 @@ class Row {
 
 	public function new(kind:RowKind) {
 		this.kind = kind;
+	}
+
+	// Value, weight and carry weight are what a player reads a card for: a
+	// card too tall for the stage drops other rows first.
+	public function isKept():Bool {
+		return kind == Labelled && (label == "$val" || label == "$wt" || label == "$CARRYWEIGHT");
 	}
 }
 
@@ -38,13 +45,49 @@ class Card {
 	public var briefWeight = "";
 	public var briefValue = "";
 	public var signature = "";
+	// Rows that were not objects, left out; rows past MAX_ROWS, not read.
+	public var dropped = 0;
+	public var typed = false;
+	public var unread = 0;
+
+	// More rows than any card has; the rest are only counted.
+	public static inline var MAX_ROWS = 200;
 
 	function new() {}
+
+	// Why the arguments of an enter call cannot be a card, or null when they
+	// can: the rows must be an array and the card an object.
+	public static function problem(rowsIn:Dynamic, cardIn:Dynamic):String {
+		if (!Std.isOfType(rowsIn, Array))
+			return "the rows are " + kindOf(rowsIn) + ", not an array";
+		if (!isObject(cardIn))
+			return "the card is " + kindOf(cardIn) + ", not an object";
+		return null;
+	}
+
+	public static function kindOf(v:Dynamic):String {
+		if (v == null)
+			return untyped __typeof__(v) == "undefined" ? "missing" : "null";
+		if (Std.isOfType(v, Array))
+			return "an array";
+		return switch (untyped __typeof__(v)) {
+			case "string": "a String";
+			case "number": "a Number";
+			case "boolean": "a Bool";
+			case "function": "a function";
+			default: "an object";
+		}
+	}
+
+	public static inline function isObject(v:Dynamic):Bool {
+		return v != null && untyped __typeof__(v) == "object" && !Std.isOfType(v, Array);
+	}
 
 	public static function parse(rowsIn:Dynamic, cardIn:Dynamic):Card {
 		var c = new Card();
 		var sig = new StringBuf();
-		if (cardIn != null) {
+		if (isObject(cardIn)) {
+			c.typed = untyped __typeof__(cardIn.type) == "number";
 			c.type = toInt(cardIn.type);
 			c.heading = Labels.heading(c.type);
 			c.quest = cardIn.isQuestItem == true;
@@ -59,14 +102,24 @@ class Card {
 			}
 		}
 		sig.add(c.type + "|" + c.quest + c.read + c.skillBook + "|" + c.hasBrief + c.briefWeight + "|" + c.briefValue);
-		var n = rowsIn == null ? 0 : toInt(rowsIn.length);
+		var n = Std.isOfType(rowsIn, Array) ? toInt(rowsIn.length) : 0;
+		if (n > MAX_ROWS) {
+			c.unread = n - MAX_ROWS;
+			n = MAX_ROWS;
+		}
 		for (i in 0...n) {
-			var r = readRow(rowsIn[i]);
+			var o:Dynamic = rowsIn[i];
+			if (!isObject(o)) {
+				c.dropped++;
+				continue;
+			}
+			var r = readRow(o);
 			if (r == null)
 				continue;
 			c.rows.push(r);
 			sig.add("\n" + r.kind + "|" + r.label + "|" + r.value + "|" + r.duration + "|" + r.tagged + r.armor + r.percent + r.perSecond);
 		}
+		sig.add("\n+" + c.unread);
 		c.signature = sig.toString();
 		return c;
 	}
@@ -76,10 +129,11 @@ class Card {
 	}
 
 	static function readRow(o:Dynamic):Row {
-		if (o == null)
-			return null;
 		var r:Row;
 		if (o.isDescription == true) {
+			// An empty description says nothing and takes no line.
+			if (blank(text(o.key)))
+				return null;
 			r = new Row(Description);
 			r.label = text(o.key);
 		} else if (o.damageType != null) {
@@ -100,7 +154,7 @@ class Card {
 			r = new Row(Effect);
 			r.label = text(o.key);
 			r.value = text(o.magnitude);
-			r.duration = toInt(o.duration);
+			r.duration = toUInt(o.duration);
 			r.percent = o.showAsPercent == true;
 			r.perSecond = o.scaleWithDuration == true;
 		} else {
@@ -111,8 +165,22 @@ class Card {
 		return r;
 	}
 
+	static function blank(s:String):Bool {
+		for (i in 0...s.length) {
+			var c:Int = (untyped s).charCodeAt(i);
+			if (c > 32 && c != 0xA0 && c != 0x3000)
+				return false;
+		}
+		return true;
+	}
+
 	static function text(v:Dynamic):String {
 		return v == null ? "" : Std.string(v);
+	}
+
+	public static function toUInt(v:Dynamic):Float {
+		var n = toInt(v);
+		return n < 0 ? n + 4294967296.0 : n;
 	}
 
 	// UInt members arrive as uint from the game and as Number elsewhere; both

@@ -3,22 +3,27 @@ package lanternwick;
 import flash.display.Shape;
 import flash.display.Sprite;
 import flash.events.Event;
-import flash.text.TextField;
 import lanternwick.Card;
 
 // One item card: a heading with the special-item icon, then one line per row.
 // Rows are rebuilt only when the card differs from the one shown.
 class CardView extends Sprite {
-	var heading:TextField;
+	var heading:FitField;
 	var special:Sprite;
 	var specialIcon:Shape;
-	var specialLabel:TextField;
+	var specialLabel:FitField;
 	var rows:Sprite;
+	// Every row built for the card, shown or not; `more` counts the others.
+	var built:Array<Sprite> = [];
+	var more:Sprite;
 	var shown:Card;
 	var showSpecial = true;
 	var layoutPending = false;
-	var anchorX = 0;
-	var anchorY = 0;
+	var anchorX = 0.0;
+	var anchorY = 0.0;
+	var scale = 1.0;
+	var boxW = 0.0;
+	var boxH = 0.0;
 
 	public function new(name:String) {
 		super();
@@ -39,6 +44,11 @@ class CardView extends Sprite {
 		rows = new Sprite();
 		rows.name = "rows";
 		addChild(rows);
+		more = new Sprite();
+		more.name = "more";
+		more.addChild(Style.field("label", Style.SMALL_SIZE, Style.HUD_DIM));
+		more.addChild(Style.field("value", Style.SMALL_SIZE, Style.HUD_DIM, true));
+		fieldOf(more, "label").text = Labels.MORE_ROWS;
 	}
 
 	public function hasCard():Bool {
@@ -58,15 +68,21 @@ class CardView extends Sprite {
 		shown = null;
 	}
 
-	public function place(x:Int, y:Int, scale:Float, alpha:Float, specialVisible:Bool):Void {
+	public function place(x:Float, y:Float, scale:Float, alpha:Float, specialVisible:Bool):Void {
 		anchorX = x;
 		anchorY = y;
-		scaleX = scaleY = scale;
 		this.alpha = alpha;
+		var rescaled = scale != this.scale;
+		this.scale = scale;
 		if (showSpecial != specialVisible) {
 			showSpecial = specialVisible;
 			if (shown != null)
 				build();
+		} else if (rescaled && shown != null) {
+			// How many rows fit depends on the scale; rows shown now for the
+			// first time settle on the next frame like a new card.
+			layout();
+			relayoutNextFrame();
 		}
 		position();
 	}
@@ -75,6 +91,7 @@ class CardView extends Sprite {
 		var c = shown;
 		while (rows.numChildren > 0)
 			rows.removeChildAt(rows.numChildren - 1);
+		built = [];
 		heading.visible = c.heading != null;
 		Style.setText(heading, c.heading == null ? "" : c.heading);
 		var flagKey = specialKey(c);
@@ -82,10 +99,14 @@ class CardView extends Sprite {
 		Style.setText(specialLabel, flagKey == null ? "" : flagKey);
 		drawSpecialIcon(c);
 		for (i in 0...c.rows.length)
-			rows.addChild(makeRow(c.rows[i], i));
+			built.push(makeRow(c.rows[i], i));
 		layout();
-		// The game's translator and font can change text widths after the
-		// assignment; one more layout on the next frame settles them.
+		relayoutNextFrame();
+	}
+
+	// The game's translator and font can change text widths after the
+	// assignment; one more layout on the next frame settles them.
+	function relayoutNextFrame():Void {
 		if (!layoutPending) {
 			layoutPending = true;
 			addEventListener(Event.ENTER_FRAME, relayout);
@@ -149,6 +170,7 @@ class CardView extends Sprite {
 			d.multiline = true;
 			d.width = Style.DESCRIPTION_WIDTH;
 			d.text = r.label;
+			d.fitLines(Style.DESCRIPTION_LINES);
 			row.addChild(d);
 			return row;
 		}
@@ -185,6 +207,7 @@ class CardView extends Sprite {
 				if (r.duration > 0) {
 					var d = Style.field("duration", Style.SMALL_SIZE, Style.HUD_DIM, true);
 					d.text = Std.string(r.duration);
+					d.fitTo(Style.MAX_DURATION_WIDTH);
 					row.addChild(d);
 					var u = Style.field("unit", Style.SMALL_SIZE, Style.HUD_DIM);
 					u.text = Labels.SECONDS;
@@ -195,58 +218,94 @@ class CardView extends Sprite {
 		return row;
 	}
 
+	// The rows that fit the stage at the part's scale first (the value, weight
+	// and carry weight rows are kept before any other), then the widths of
+	// those: labels, values and durations each held to their share of the
+	// card's width.
 	function layout():Void {
 		var pad = Style.PAD;
 		var indent = 16.0;
-		var labelW = 0.0, valueW = 0.0, durW = 0.0;
-		for (i in 0...rows.numChildren) {
-			var row:Sprite = cast rows.getChildAt(i);
-			var r = shown.rows[i];
-			if (r.kind == Description)
+		var c = shown;
+		var headH = heading.visible || special.visible ? Math.max(heading.visible ? heading.height : 0, special.visible ? specialLabel.height : 0) : 0;
+		var top = pad * 0.5 + headH;
+		var heights = rowHeights(Style.DESCRIPTION_WIDTH);
+		var show = chooseRows(heights, top + pad * 0.5);
+		var valueW = 0.0, durW = 0.0;
+		for (i in 0...built.length) {
+			if (!show[i] || c.rows[i].kind == Description)
 				continue;
-			var lw = fieldOf(row, "label").width + (r.kind == Component || r.kind == Ammo ? indent : 0);
-			if (lw > labelW)
-				labelW = lw;
-			var vw = fieldOf(row, "value").width;
-			if (vw > valueW)
-				valueW = vw;
+			var row = built[i];
+			var v = fieldOf(row, "value");
+			v.fitTo(Style.MAX_VALUE_WIDTH);
+			if (v.width > valueW)
+				valueW = v.width;
 			var d = fieldOf(row, "duration");
 			if (d != null) {
+				d.fitTo(Style.MAX_DURATION_WIDTH);
 				var w = d.width + fieldOf(row, "unit").width + Style.COLUMN_GAP / 2;
 				if (w > durW)
 					durW = w;
 			}
 		}
-		var headW = (heading.visible ? heading.width : 0) + (special.visible ? 18 + specialLabel.width + Style.COLUMN_GAP : 0);
+		var maxInner = Style.MAX_WIDTH - pad * 2;
+		var maxLabel = maxInner - Style.COLUMN_GAP - durW - valueW;
+		var labelW = 0.0;
+		for (i in 0...built.length) {
+			var r = c.rows[i];
+			if (!show[i] || r.kind == Description)
+				continue;
+			var ind = r.kind == Component || r.kind == Ammo ? indent : 0;
+			var l = fieldOf(built[i], "label");
+			l.fitTo(maxLabel - ind);
+			if (l.width + ind > labelW)
+				labelW = l.width + ind;
+		}
+		var specialW = special.visible ? 18 + specialLabel.width + Style.COLUMN_GAP : 0;
+		if (special.visible && specialW > maxInner / 2) {
+			specialLabel.fitTo(maxInner / 2 - 18 - Style.COLUMN_GAP);
+			specialW = 18 + specialLabel.width + Style.COLUMN_GAP;
+		}
+		if (heading.visible)
+			heading.fitTo(maxInner - specialW);
+		var headW = (heading.visible ? heading.width : 0) + specialW;
 		var inner = labelW + Style.COLUMN_GAP + durW + valueW;
 		if (inner < headW)
 			inner = headW;
 		if (inner < Style.MIN_WIDTH)
 			inner = Style.MIN_WIDTH;
+		if (inner > maxInner)
+			inner = maxInner;
 		var y = pad * 0.5;
 		if (heading.visible || special.visible) {
 			heading.x = pad;
 			heading.y = y;
 			specialLabel.x = 18;
-			specialIcon.y = (specialLabel.height - 12) / 2;
+			// Its strokes stay inside the card even beside an empty label.
+			specialIcon.y = Math.max(1, (specialLabel.height - 12) / 2);
 			special.x = pad + inner - (18 + specialLabel.width);
 			special.y = y;
-			y += Math.max(heading.visible ? heading.height : 0, special.visible ? specialLabel.height : 0);
+			y += headH;
 		}
+		// Hidden, the icon still counts in the card's bounds.
+		specialIcon.y = Math.max(1, specialIcon.y);
 		rows.x = pad;
 		rows.y = y;
-		var ry = 0.0;
-		for (i in 0...rows.numChildren) {
-			var row:Sprite = cast rows.getChildAt(i);
-			var r = shown.rows[i];
-			row.y = ry;
-			var label = fieldOf(row, "label");
-			if (r.kind == Description) {
-				label.width = inner;
-				row.y = ry + 4;
-				ry += 4 + label.height + Style.ROW_GAP;
+		// The description wraps at the card's width now; if that makes it too
+		// tall, the choice is made again.
+		var heights2 = rowHeights(inner);
+		var total = 0.0;
+		for (i in 0...built.length)
+			if (show[i])
+				total += heights2[i];
+		if (total > Style.STAGE_H / scale - top - pad * 0.5)
+			show = chooseRows(heights2, top + pad * 0.5);
+		heights = heights2;
+		for (i in 0...built.length) {
+			var row = built[i];
+			var r = c.rows[i];
+			if (r.kind == Description)
 				continue;
-			}
+			var label = fieldOf(row, "label");
 			label.x = r.kind == Component || r.kind == Ammo ? indent : 0;
 			var value = fieldOf(row, "value");
 			// An empty label (a name the game left blank) must not shrink the line.
@@ -262,29 +321,88 @@ class CardView extends Sprite {
 				d.x = u.x - d.width;
 				d.y = u.y = (lineH - d.height) / 2;
 			}
-			ry += lineH + Style.ROW_GAP;
 		}
-		var w = inner + pad * 2;
-		var h = y + ry + pad * 0.5;
-		Style.frame(graphics, w, h);
+		while (rows.numChildren > 0)
+			rows.removeChildAt(rows.numChildren - 1);
+		var ry = 0.0;
+		var hidden = c.unread;
+		for (i in 0...built.length) {
+			if (!show[i]) {
+				hidden++;
+				continue;
+			}
+			built[i].y = ry + (c.rows[i].kind == Description ? 4 : 0);
+			rows.addChild(built[i]);
+			ry += heights[i];
+		}
+		if (hidden > 0) {
+			var ml = fieldOf(more, "label"), mv = fieldOf(more, "value");
+			Style.setText(mv, Std.string(hidden));
+			ml.fitTo(inner - Style.COLUMN_GAP - mv.width);
+			mv.x = inner - mv.width;
+			more.y = ry;
+			rows.addChild(more);
+			ry += Math.max(ml.height, mv.height) + Style.ROW_GAP;
+		}
+		boxW = inner + pad * 2;
+		boxH = y + ry + pad * 0.5;
+		Style.frame(graphics, boxW, boxH);
 		position();
 	}
 
-	// A card hangs left of its point, a gap away, so that the crosshair and
-	// the game's prompts and container list on its right stay clear. A strip
-	// of it stays on the stage whatever the settings say.
-	function position():Void {
-		var w = width;
-		var px:Float = anchorX - Style.GAP - w;
-		var py:Float = anchorY;
-		var keep = Style.KEEP_VISIBLE;
-		px = Math.max(keep - w, Math.min(Style.STAGE_W - keep, px));
-		py = Math.max(keep - height, Math.min(Style.STAGE_H - keep, py));
-		x = px;
-		y = py;
+	// Each row's height with the description wrapped at `width`.
+	function rowHeights(width:Float):Array<Float> {
+		var out = [];
+		for (i in 0...built.length) {
+			var row = built[i];
+			var label = fieldOf(row, "label");
+			if (shown.rows[i].kind == Description) {
+				label.width = width;
+				label.fitLines(Style.DESCRIPTION_LINES);
+				out.push(4 + label.height + Style.ROW_GAP);
+			} else
+				out.push(Math.max(label.height, fieldOf(row, "value").height) + Style.ROW_GAP);
+		}
+		return out;
 	}
 
-	static function fieldOf(s:Sprite, name:String):TextField {
+	// Which rows fit in the stage's height at the part's scale, with `fixed`
+	// pixels taken by the heading and the padding: the kept rows always, then
+	// the others in order while they fit, leaving room for the "more" line.
+	function chooseRows(heights:Array<Float>, fixed:Float):Array<Bool> {
+		var c = shown;
+		var room = Style.STAGE_H / scale - fixed;
+		var total = 0.0;
+		for (h in heights)
+			total += h;
+		var show = [for (i in 0...heights.length) true];
+		if (total <= room && c.unread == 0)
+			return show;
+		var moreH = Math.max(fieldOf(more, "label").height, fieldOf(more, "value").height) + Style.ROW_GAP;
+		var used = moreH;
+		for (i in 0...heights.length)
+			if (c.rows[i].isKept())
+				used += heights[i];
+		var full = false;
+		for (i in 0...heights.length) {
+			if (c.rows[i].isKept())
+				continue;
+			full = full || used + heights[i] > room;
+			show[i] = !full;
+			if (!full)
+				used += heights[i];
+		}
+		return show;
+	}
+
+	// A card hangs left of its point, a gap away, with its top level with the
+	// point, so that the crosshair and the game's prompts and container list on
+	// its right stay clear; then it moves just enough to lie on the stage.
+	function position():Void {
+		Style.place(this, anchorX - Style.GAP, anchorY, 1, 0, boxW, boxH, scale);
+	}
+
+	static function fieldOf(s:Sprite, name:String):FitField {
 		return cast s.getChildByName(name);
 	}
 }

@@ -37,6 +37,8 @@ class Labels {
 	public static inline var SKILL_BOOK_NEW = "$LW_SKILL_BOOK_NEW";
 	public static inline var SKILL_BOOK_READ = "$LW_SKILL_BOOK_READ";
 	public static inline var BOOK_READ = "$LW_BOOK_READ";
+	// The last line of a card too tall for the stage, beside the count.
+	public static inline var MORE_ROWS = "$LW_MORE_ROWS";
 	public static inline var WEIGHT = "$wt";
 	public static inline var VALUE = "$val";
 }

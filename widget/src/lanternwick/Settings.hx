@@ -13,11 +13,11 @@ class Settings {
 	public var crosshairCardVisible = true;
 	public var quickContainerCardVisible = true;
 	public var briefItemInfoVisible = true;
-	public var crosshairCardX = 640;
-	public var crosshairCardY = 320;
-	public var quickContainerCardX = 640;
-	public var briefItemInfoX = 640;
-	public var briefItemInfoY = 320;
+	public var crosshairCardX = 640.0;
+	public var crosshairCardY = 320.0;
+	public var quickContainerCardX = 640.0;
+	public var briefItemInfoX = 640.0;
+	public var briefItemInfoY = 320.0;
 	public var crosshairCardAlpha = 1.0;
 	public var crosshairCardScale = 0.7;
 	public var quickContainerCardAlpha = 1.0;
@@ -26,58 +26,64 @@ class Settings {
 
 	public function new() {}
 
-	// Members that are missing or of the wrong kind keep their current value.
-	public function read(o:Dynamic):Void {
-		if (o == null)
-			return;
-		showCrosshair = flag(o.bShowCrosshair, showCrosshair);
-		specialItemIconVisible = flag(o.bSpecialItemIconVisible, specialItemIconVisible);
-		crosshairCardVisible = flag(o.bCrosshairItemCardVisible, crosshairCardVisible);
-		quickContainerCardVisible = flag(o.bQuickContainerItemCardVisible, quickContainerCardVisible);
-		briefItemInfoVisible = flag(o.bBriefItemInfoWidgetVisible, briefItemInfoVisible);
-		crosshairCardX = coord(o.iCrosshairItemCardCoordX, crosshairCardX);
-		crosshairCardY = coord(o.iCrosshairItemCardCoordY, crosshairCardY);
-		quickContainerCardX = coord(o.iQuickContainerItemCardCoordX, quickContainerCardX);
-		briefItemInfoX = coord(o.iBriefItemInfoWidgetCoordX, briefItemInfoX);
-		briefItemInfoY = coord(o.iBriefItemInfoWidgetCoordY, briefItemInfoY);
-		crosshairCardAlpha = alpha(o.fCrosshairItemCardAlpha, crosshairCardAlpha);
-		crosshairCardScale = scale(o.fCrosshairItemCardScale, crosshairCardScale);
-		quickContainerCardAlpha = alpha(o.fQuickContainerItemCardAlpha, quickContainerCardAlpha);
-		quickContainerCardScale = scale(o.fQuickContainerItemCardScale, quickContainerCardScale);
-		briefItemInfoScale = scale(o.fBriefItemInfoWidgetScale, briefItemInfoScale);
-	}
-
-	static function flag(v:Dynamic, keep:Bool):Bool {
-		return Std.isOfType(v, Bool) ? (v : Bool) : keep;
+	// Members that are missing or of the wrong kind keep their current value;
+	// their names are answered, for the log.
+	public function read(o:Dynamic):Array<String> {
+		var bad = [];
+		inline function flag(name:String, keep:Bool):Bool {
+			var v:Dynamic = Reflect.field(o, name);
+			if (Std.isOfType(v, Bool))
+				return v;
+			bad.push(name);
+			return keep;
+		}
+		inline function coord(name:String, keep:Float):Float {
+			var v = toCoord(Reflect.field(o, name));
+			if (v != null)
+				return v;
+			bad.push(name);
+			return keep;
+		}
+		inline function number(name:String, keep:Float, lo:Float, hi:Float):Float {
+			var v:Dynamic = Reflect.field(o, name);
+			if (!isNumber(v) || Math.isNaN(v)) {
+				bad.push(name);
+				return keep;
+			}
+			var n:Float = v;
+			return n < lo ? lo : (n > hi ? hi : n);
+		}
+		showCrosshair = flag("bShowCrosshair", showCrosshair);
+		specialItemIconVisible = flag("bSpecialItemIconVisible", specialItemIconVisible);
+		crosshairCardVisible = flag("bCrosshairItemCardVisible", crosshairCardVisible);
+		quickContainerCardVisible = flag("bQuickContainerItemCardVisible", quickContainerCardVisible);
+		briefItemInfoVisible = flag("bBriefItemInfoWidgetVisible", briefItemInfoVisible);
+		crosshairCardX = coord("iCrosshairItemCardCoordX", crosshairCardX);
+		crosshairCardY = coord("iCrosshairItemCardCoordY", crosshairCardY);
+		quickContainerCardX = coord("iQuickContainerItemCardCoordX", quickContainerCardX);
+		briefItemInfoX = coord("iBriefItemInfoWidgetCoordX", briefItemInfoX);
+		briefItemInfoY = coord("iBriefItemInfoWidgetCoordY", briefItemInfoY);
+		crosshairCardAlpha = number("fCrosshairItemCardAlpha", crosshairCardAlpha, MIN_ALPHA, 1);
+		crosshairCardScale = number("fCrosshairItemCardScale", crosshairCardScale, MIN_SCALE, MAX_SCALE);
+		quickContainerCardAlpha = number("fQuickContainerItemCardAlpha", quickContainerCardAlpha, MIN_ALPHA, 1);
+		quickContainerCardScale = number("fQuickContainerItemCardScale", quickContainerCardScale, MIN_SCALE, MAX_SCALE);
+		briefItemInfoScale = number("fBriefItemInfoWidgetScale", briefItemInfoScale, MIN_SCALE, MAX_SCALE);
+		return bad;
 	}
 
 	// Positions come as the 32 bits of a signed value in a UInt: -10 arrives
-	// as 4294967286. int() takes the low 32 bits back as signed.
-	static function coord(v:Dynamic, keep:Int):Int {
+	// as 4294967286. They are worked with as Numbers, so nothing wraps later;
+	// a Number beyond 32 bits (no UInt is) counts as the nearest end.
+	static function toCoord(v:Dynamic):Null<Float> {
 		if (!isNumber(v))
-			return keep;
+			return null;
 		var n:Float = v;
 		if (Math.isNaN(n) || !Math.isFinite(n))
-			return keep;
-		return untyped __int__(n);
-	}
-
-	static function scale(v:Dynamic, keep:Float):Float {
-		if (!isNumber(v))
-			return keep;
-		var n:Float = v;
-		if (Math.isNaN(n))
-			return keep;
-		return n < MIN_SCALE ? MIN_SCALE : (n > MAX_SCALE ? MAX_SCALE : n);
-	}
-
-	static function alpha(v:Dynamic, keep:Float):Float {
-		if (!isNumber(v))
-			return keep;
-		var n:Float = v;
-		if (Math.isNaN(n))
-			return keep;
-		return n < MIN_ALPHA ? MIN_ALPHA : (n > 1 ? 1 : n);
+			return null;
+		n = n < 0 ? Math.fceil(n) : Math.ffloor(n);
+		if (n >= 2147483648.0 && n < 4294967296.0)
+			return n - 4294967296.0;
+		return n < -2147483648.0 ? -2147483648.0 : (n > 2147483647.0 ? 2147483647.0 : n);
 	}
 
 	static inline function isNumber(v:Dynamic):Bool {

@@ -17,6 +17,9 @@ class Widget {
 	var briefInfo = new BriefInfoView();
 	var asked = false;
 	var crosshairHidden = false;
+	// The last line logged per entry point: the game repeats a call every
+	// frame, and the same fault is logged once until a sound call comes.
+	var lastLogged:Map<String, String> = new Map();
 
 	public function new(host:MovieClip) {
 		this.host = host;
@@ -37,16 +40,82 @@ class Widget {
 		askSettings();
 	}
 
+	// Every entry point: arguments of the wrong kind clear what the call would
+	// have shown and leave one line in the Flash trace output; nothing throws
+	// out into the HUD.
 	public function onCrosshairRefEnter(rows:Dynamic, card:Dynamic):Void {
-		var c = Card.parse(rows, card);
-		var changed = c.isEmpty() ? clearCard(crosshairCard) : crosshairCard.show(c);
-		if (briefInfo.show(c))
-			changed = true;
-		if (changed)
-			apply();
+		try {
+			var why = Card.problem(rows, card);
+			if (why != null) {
+				log("onCrosshairRefEnter", why + "; the crosshair card is cleared");
+				dropCrosshairCard();
+				return;
+			}
+			var c = Card.parse(rows, card);
+			report("onCrosshairRefEnter", c);
+			var changed = c.isEmpty() ? clearCard(crosshairCard) : crosshairCard.show(c);
+			if (briefInfo.show(c))
+				changed = true;
+			if (changed)
+				apply();
+		} catch (e:Dynamic) {
+			failed("onCrosshairRefEnter", e);
+			dropCrosshairCard();
+		}
 	}
 
 	public function onCrosshairRefLeave():Void {
+		try {
+			dropCrosshairCard();
+		} catch (e:Dynamic) {
+			failed("onCrosshairRefLeave", e);
+		}
+	}
+
+	public function onQuickContainerEnter(rows:Dynamic, card:Dynamic):Void {
+		try {
+			var why = Card.problem(rows, card);
+			if (why != null) {
+				log("onQuickContainerEnter", why + "; the quick-container card is cleared");
+				dropQuickContainerCard();
+				return;
+			}
+			var c = Card.parse(rows, card);
+			report("onQuickContainerEnter", c);
+			if (c.isEmpty() ? clearCard(quickContainerCard) : quickContainerCard.show(c))
+				apply();
+		} catch (e:Dynamic) {
+			failed("onQuickContainerEnter", e);
+			dropQuickContainerCard();
+		}
+	}
+
+	public function onQuickContainerLeave():Void {
+		try {
+			dropQuickContainerCard();
+		} catch (e:Dynamic) {
+			failed("onQuickContainerLeave", e);
+		}
+	}
+
+	public function onModSettingChange(o:Dynamic):Void {
+		try {
+			if (!Card.isObject(o)) {
+				log("onModSettingChange", "the settings are " + Card.kindOf(o) + ", not an object; they stay as they were");
+				return;
+			}
+			var bad = settings.read(o);
+			if (bad.length > 0)
+				log("onModSettingChange", bad.join(", ") + " missing or of the wrong kind; kept as they were");
+			else
+				lastLogged.remove("onModSettingChange");
+			apply();
+		} catch (e:Dynamic) {
+			failed("onModSettingChange", e);
+		}
+	}
+
+	function dropCrosshairCard():Void {
 		var a = clearCard(crosshairCard);
 		var b = briefInfo.hasInfo();
 		briefInfo.clear();
@@ -54,20 +123,35 @@ class Widget {
 			apply();
 	}
 
-	public function onQuickContainerEnter(rows:Dynamic, card:Dynamic):Void {
-		var c = Card.parse(rows, card);
-		if (c.isEmpty() ? clearCard(quickContainerCard) : quickContainerCard.show(c))
-			apply();
-	}
-
-	public function onQuickContainerLeave():Void {
+	function dropQuickContainerCard():Void {
 		if (clearCard(quickContainerCard))
 			apply();
 	}
 
-	public function onModSettingChange(o:Dynamic):Void {
-		settings.read(o);
-		apply();
+	// What was wrong with a card that could still be read, in one line.
+	function report(entry:String, c:Card):Void {
+		var faults = [];
+		if (!c.typed)
+			faults.push("the card has no type");
+		if (c.dropped > 0)
+			faults.push(c.dropped + " rows are not objects and are left out");
+		if (faults.length > 0)
+			log(entry, faults.join("; "));
+		else
+			lastLogged.remove(entry);
+	}
+
+	function failed(entry:String, e:Dynamic):Void {
+		log(entry, Std.string(e));
+	}
+
+	function log(entry:String, text:String):Void {
+		if (lastLogged.get(entry) == text)
+			return;
+		lastLogged.set(entry, text);
+		try {
+			flash.Lib.trace("Lanternwick: " + entry + ": " + text);
+		} catch (e:Dynamic) {}
 	}
 
 	static function clearCard(v:CardView):Bool {
@@ -76,15 +160,19 @@ class Widget {
 		return had;
 	}
 
+	// The quick-container card and the crosshair card share their horizontal
+	// point; while the quick container shows a card the crosshair's card and
+	// brief line (the container's, if anything) are hidden, so nothing overlaps.
 	function apply():Void {
 		var s = settings;
+		var quickShown = s.quickContainerCardVisible && quickContainerCard.hasCard();
 		crosshairCard.place(s.crosshairCardX, s.crosshairCardY, s.crosshairCardScale, s.crosshairCardAlpha, s.specialItemIconVisible);
-		crosshairCard.visible = s.crosshairCardVisible && crosshairCard.hasCard();
+		crosshairCard.visible = s.crosshairCardVisible && crosshairCard.hasCard() && !quickShown;
 		quickContainerCard.place(s.quickContainerCardX, Style.QUICK_CONTAINER_Y, s.quickContainerCardScale, s.quickContainerCardAlpha,
 			s.specialItemIconVisible);
-		quickContainerCard.visible = s.quickContainerCardVisible && quickContainerCard.hasCard();
+		quickContainerCard.visible = quickShown;
 		briefInfo.place(s.briefItemInfoX, s.briefItemInfoY, s.briefItemInfoScale);
-		briefInfo.visible = s.briefItemInfoVisible && briefInfo.hasInfo();
+		briefInfo.visible = s.briefItemInfoVisible && briefInfo.hasInfo() && !quickShown;
 		applyCrosshair();
 	}
 
