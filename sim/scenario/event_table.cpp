@@ -36,6 +36,7 @@ void GameDataReady(ScenarioContext&, const Json&);
 void GameSettingEvent(ScenarioContext&, const Json&);
 void DataFileEvent(ScenarioContext&, const Json&);
 void TranslateEvent(ScenarioContext&, const Json&);
+void CheckTranslations(ScenarioContext&, const Json&);
 void TranslatorEvent(ScenarioContext&, const Json&);
 void ShowTranslations(ScenarioContext&, const Json&);
 void RefuseAllocation(ScenarioContext&, const Json&);
@@ -228,6 +229,11 @@ const std::vector<EventEntry>& EventTable() {
        &TranslateEvent,
        "the game's translator looks keys up in its table",
        {"key: text", "keys: texts"}},
+      {"check-translations",
+       &CheckTranslations,
+       "looks up every key of a translation file in the game's translator",
+       {},
+       {"path: text"}},
       {"translator",
        &TranslatorEvent,
        "sets the state of the game's Scaleform translator",

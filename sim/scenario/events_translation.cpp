@@ -2,10 +2,14 @@
 // files in the game's data, the translator and the game heap's refusals.
 #include <cctype>
 #include <cstdint>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/game_heap.h"
+#include "engine/string_pool.h"
 #include "f4se/loader.h"
 #include "machine/capture.h"
 #include "machine/files.h"
@@ -57,6 +61,46 @@ std::string Encoded(const std::string& text, const std::string& encoding) {
     bytes += static_cast<char>(unit >> 8);
   }
   return bytes;
+}
+
+// The "$key<TAB>text" lines of a translation file, read the simulator's own
+// way: the mark FF FE, UTF-16 LE units, LF ends a line and a CR before it
+// goes, the last TAB splits; blank lines are passed over. A later line with
+// the same key is dropped, as the game's table keeps the first.
+std::vector<std::pair<std::u16string, std::u16string>> EntriesOf(const std::string& bytes,
+                                                                 const std::string& path) {
+  if (bytes.size() < 2 || bytes.size() % 2 != 0 || bytes.compare(0, 2, "\xFF\xFE") != 0)
+    throw std::runtime_error(path + " is no UCS-2 LE file with its byte-order mark");
+  std::u16string units;
+  for (std::size_t i = 2; i < bytes.size(); i += 2)
+    units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                   static_cast<unsigned char>(bytes[i + 1]) << 8);
+  std::vector<std::pair<std::u16string, std::u16string>> entries;
+  std::set<std::u16string> keys;
+  std::size_t number = 0;
+  for (std::size_t begin = 0; begin < units.size();) {
+    std::size_t end = units.find(u'\n', begin);
+    if (end == std::u16string::npos) end = units.size();
+    std::u16string line = units.substr(begin, end - begin);
+    begin = end + 1;
+    ++number;
+    if (!line.empty() && line.back() == u'\r') line.pop_back();
+    if (line.empty()) continue;
+    std::size_t tab = line.rfind(u'\t');
+    if (line[0] != u'$' || tab == std::u16string::npos || tab < 2)
+      throw std::runtime_error("line " + std::to_string(number) + " of " + path +
+                               " is no \"$key<TAB>text\" entry");
+    std::u16string key = line.substr(0, tab);
+    if (keys.insert(key).second) entries.emplace_back(key, line.substr(tab + 1));
+  }
+  return entries;
+}
+
+// Keys are ASCII; anything else shows as "?".
+std::string AsciiOf(const std::u16string& text) {
+  std::string out;
+  for (char16_t unit : text) out += unit < 0x80 ? static_cast<char>(unit) : '?';
+  return out;
 }
 
 }  // namespace
@@ -123,6 +167,43 @@ void TranslateEvent(ScenarioContext&, const Json& event) {
   if (event.contains("key")) CurrentTranscript().Add(TranslateRecord(event["key"]));
   if (event.contains("keys"))
     for (const Json& key : event["keys"]) CurrentTranscript().Add(TranslateRecord(key));
+}
+
+// Every key of a file in the game's data looked up in the translator: how
+// many the table has, and how many answer the file's own text.
+void CheckTranslations(ScenarioContext&, const Json& event) {
+  if (!event.contains("path")) throw std::runtime_error("\"check-translations\" needs a \"path\"");
+  std::string path = event["path"].get<std::string>();
+  std::string file = JoinPath("Data", path);
+  auto bytes = ReadFile(file);
+  if (!bytes) throw std::runtime_error("cannot read " + file);
+  constexpr std::size_t kListed = 5;
+  std::size_t found = 0;
+  std::size_t same = 0;
+  Json missing = Json::array();
+  Json differ = Json::array();
+  auto entries = EntriesOf(*bytes, path);
+  for (const auto& [key, text] : entries) {
+    const void* answer = nullptr;
+    if (!LookupTranslation(key, &answer)) {
+      if (missing.size() < kListed) missing.push_back(AsciiOf(key));
+      continue;
+    }
+    ++found;
+    const void* expected = text.empty() ? nullptr : Strings().FindWide(text);
+    if (answer == expected && (text.empty() || expected)) {
+      ++same;
+    } else if (differ.size() < kListed) {
+      differ.push_back(AsciiOf(key));
+    }
+  }
+  Json record{
+      {"check-translations", path}, {"keys", entries.size()}, {"found", found}, {"same", same}};
+  // Names only where some keys are there and others not: a file not loaded
+  // at all is said by the counts.
+  if (found > 0 && found < entries.size()) record["missing"] = missing;
+  if (!differ.empty()) record["differ"] = differ;
+  CurrentTranscript().Add(record);
 }
 
 void TranslatorEvent(ScenarioContext&, const Json& event) {

@@ -1,8 +1,12 @@
 // The translation side's self-check: the resource stream, wide strings and
 // the translator driven through the addresses the plugin calls, without the
 // plugin, with right and wrong use, so that each check is seen to fire.
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <stdexcept>
+#include <string>
 
 #include "engine/block_io.h"
 #include "engine/crc32.h"
@@ -191,6 +195,92 @@ void CheckTranslatorChains(Check& check) {
   FakeHeapFree(Globals().mainHeap, table.Entries(), false);
 }
 
+// A wide key of the form "$k<n>" whose home entry in an 8-entry table
+// `wanted` accepts (and that is none of `other`); the keys tried on the way
+// are given back.
+void* KeyWithHome(Check& check, const std::function<bool(std::uint32_t)>& wanted,
+                  std::initializer_list<const void*> other = {}) {
+  auto ctorW = FakeAs<CtorW>("BSFixedString::ctor_w");
+  auto release = FakeAs<Release>("BSFixedString::Release");
+  for (int n = 0; n < 4096; ++n) {
+    std::u16string text = u"$k";
+    for (char c : std::to_string(n)) text += static_cast<char16_t>(c);
+    void* key = nullptr;
+    ctorW(&key, text.c_str());
+    bool taken = std::find(other.begin(), other.end(), key) != other.end();
+    if (!taken && wanted(TranslatorHash(key) & 7)) return key;
+    release(&key);
+  }
+  check.Expect(false, "a key with the wanted home entry");
+  return nullptr;
+}
+
+void SetEntry(const Table& table, std::uint32_t index, const void* key, const void* next) {
+  unsigned char* entry = table.Entry(index);
+  PutPointer(entry, 0, key);
+  PutPointer(entry, 8, nullptr);
+  PutPointer(entry, 16, next);
+}
+
+void SetFree(const Table& table, std::uint32_t count, std::uint32_t offset) {
+  Put<std::uint32_t>(table.bytes, 0x10, count);
+  Put<std::uint32_t>(table.bytes, 0x14, offset);
+}
+
+// Three keys, a and o of one home h below 6, then b of home 7. The game puts a
+// at h, o at 7 behind it, and for b moves o on to 6 and puts b at its home 7.
+// A plugin that took o for a key of b's chain would link b behind o instead:
+// every key can still be reached from its home, but the chain of h holds a key
+// of another home.
+void CheckTranslatorForeignChain(Check& check) {
+  Table table = PluginTable(check);
+  const void* end = GetPointer(table.bytes, 0x18);
+  void* a = KeyWithHome(check, [](std::uint32_t home) { return home < 6; });
+  const std::uint32_t h = TranslatorHash(a) & 7;
+  void* o = KeyWithHome(check, [h](std::uint32_t home) { return home == h; }, {a});
+  void* b = KeyWithHome(check, [](std::uint32_t home) { return home == 7; }, {a, o});
+  if (!a || !o || !b) return;
+  SetEntry(table, h, a, table.Entry(6));
+  SetEntry(table, 6, o, end);
+  SetEntry(table, 7, b, end);
+  SetFree(table, 5, 6);
+  check.ExpectFaults({}, [&] { CheckTranslatorAfterEvent(); });
+  for (const void* key : {a, o, b})
+    check.Expect(!TranslateRecord(Strings().TextOf(key)).contains("found"),
+                 "the game's lookup finds " + Strings().TextOf(key));
+
+  SetEntry(table, h, a, table.Entry(7));
+  SetEntry(table, 7, o, table.Entry(6));
+  SetEntry(table, 6, b, end);
+  check.ExpectFault("whose home is entry 7", [&] { CheckTranslatorAfterEvent(); });
+}
+
+// A chain that never meets the end-of-chain marker.
+void CheckTranslatorCycle(Check& check) {
+  Table table = PluginTable(check);
+  void* a = KeyWithHome(check, [](std::uint32_t) { return true; });
+  if (!a) return;
+  const std::uint32_t h = TranslatorHash(a) & 7;
+  SetEntry(table, h, a, table.Entry(h));
+  SetFree(table, 7, 8);
+  check.ExpectFault("already on a chain", [&] { CheckTranslatorAfterEvent(); });
+  FakeAs<Release>("BSFixedString::Release")(&a);
+  FakeHeapFree(Globals().mainHeap, table.Entries(), false);
+}
+
+// Every entry from the free offset up must be in use: the game's search for
+// a free entry walks down from there.
+void CheckTranslatorFreeOffset(Check& check) {
+  Table table = PluginTable(check);
+  void* a = KeyWithHome(check, [](std::uint32_t home) { return home < 7; });
+  if (!a) return;
+  SetEntry(table, TranslatorHash(a) & 7, a, GetPointer(table.bytes, 0x18));
+  SetFree(table, 7, 7);
+  check.ExpectFault("above it is free", [&] { CheckTranslatorAfterEvent(); });
+  FakeAs<Release>("BSFixedString::Release")(&a);
+  FakeHeapFree(Globals().mainHeap, table.Entries(), false);
+}
+
 void CheckTranslatorArrays(Check& check) {
   Table first = PluginTable(check);
   CheckTranslatorAfterEvent();
@@ -199,6 +289,7 @@ void CheckTranslatorArrays(Check& check) {
   std::memset(second, 0, 16 * 24);
   Put<std::uint32_t>(first.bytes, 0x0C, 16);
   Put<std::uint32_t>(first.bytes, 0x10, 16);
+  Put<std::uint32_t>(first.bytes, 0x14, 16);
   PutPointer(first.bytes, 0x28, second);
   check.ExpectFault("old entry array was not returned", [&] { CheckTranslatorAfterEvent(); });
 }
@@ -217,6 +308,9 @@ void TranslatorSelfCheck(ScenarioContext& context, const Json&) {
       {"translator-foreign", &CheckTranslatorForeign},
       {"translator-shape", &CheckTranslatorShape},
       {"translator-chains", &CheckTranslatorChains},
+      {"translator-foreign-chain", &CheckTranslatorForeignChain},
+      {"translator-cycle", &CheckTranslatorCycle},
+      {"translator-free-offset", &CheckTranslatorFreeOffset},
       {"translator-arrays", &CheckTranslatorArrays},
   };
   for (const Case& c : kCases) {

@@ -120,13 +120,17 @@ long long IndexOf(const void* entries, std::uint32_t capacity, const void* at) {
 
 std::string KeyText(const void* key) { return key ? Strings().TextOf(key) : std::string(); }
 
-// The table's shape: every entry in use lies on the chain of its key's home,
-// chains end at the marker, and the free count is the number of free entries.
+// The table against the game's own rule: a chain starts at its home entry
+// and holds only keys of that home, each entry in use lies on exactly one
+// chain, the end-of-chain marker ends every chain, the free count is the
+// number of free entries, and every entry from the free offset up is in use
+// (the search for a free entry walks down from there and nothing is freed).
 bool CheckShape(std::string* why) {
   TranslatorState& state = State();
   const unsigned char* table = Table();
   auto capacity = Get<std::uint32_t>(table, kCapacity);
   auto freeCount = Get<std::uint32_t>(table, kFreeCount);
+  auto freeOffset = Get<std::uint32_t>(table, kFreeOffset);
   const void* entries = GetPointer(table, kEntries);
   if (GetPointer(table, kEndOfChain) != state.endOfChain) {
     *why = "the translator's end-of-chain marker was changed";
@@ -150,6 +154,7 @@ bool CheckShape(std::string* why) {
            std::to_string(std::size_t{capacity} * kEntrySize) + " bytes";
     return false;
   }
+  auto home = [&](const void* key) { return TranslatorHash(key) & (capacity - 1); };
   std::uint32_t used = 0;
   for (std::uint32_t i = 0; i < capacity; ++i) {
     EntryView entry = EntryAt(entries, i);
@@ -159,28 +164,57 @@ bool CheckShape(std::string* why) {
       *why = "entry " + std::to_string(i) + " of the translator's table links outside the array";
       return false;
     }
-    std::uint32_t home = TranslatorHash(entry.key) & (capacity - 1);
-    const void* at = static_cast<const unsigned char*>(entries) + home * kEntrySize;
-    bool found = false;
-    for (std::uint32_t steps = 0; at != state.endOfChain && steps <= capacity; ++steps) {
-      long long index = IndexOf(entries, capacity, at);
-      if (index < 0 || !EntryAt(entries, static_cast<std::size_t>(index)).next) break;
-      if (index == static_cast<long long>(i)) {
-        found = true;
-        break;
-      }
-      at = EntryAt(entries, static_cast<std::size_t>(index)).next;
-    }
-    if (!found) {
-      *why = "the translator's entry for \"" + KeyText(entry.key) +
-             "\" is not on the chain of its home entry";
-      return false;
-    }
   }
   if (freeCount != capacity - used) {
     *why = "the translator's free count is " + std::to_string(freeCount) + " with " +
            std::to_string(capacity - used) + " entries free";
     return false;
+  }
+  if (freeOffset > capacity) {
+    *why = "the translator's free offset " + std::to_string(freeOffset) + " lies past its " +
+           std::to_string(capacity) + " entries";
+    return false;
+  }
+  for (std::uint32_t i = freeOffset; i < capacity; ++i)
+    if (!EntryAt(entries, i).next) {
+      *why = "the translator's free offset is " + std::to_string(freeOffset) + " but entry " +
+             std::to_string(i) + " above it is free";
+      return false;
+    }
+  // Walk each chain from its head, the entry holding a key of its own home.
+  std::vector<bool> onChain(capacity, false);
+  for (std::uint32_t head = 0; head < capacity; ++head) {
+    EntryView first = EntryAt(entries, head);
+    if (!first.next || home(first.key) != head) continue;
+    const std::string chain = "the translator's chain of entry " + std::to_string(head);
+    const void* at = static_cast<const unsigned char*>(entries) + head * kEntrySize;
+    while (at != state.endOfChain) {
+      auto index = static_cast<std::size_t>(IndexOf(entries, capacity, at));
+      EntryView entry = EntryAt(entries, index);
+      if (!entry.next) {
+        *why = chain + " leads to entry " + std::to_string(index) + ", which is free";
+        return false;
+      }
+      if (onChain[index]) {
+        *why = chain + " runs into entry " + std::to_string(index) + ", already on a chain";
+        return false;
+      }
+      if (home(entry.key) != head) {
+        *why = chain + " holds \"" + KeyText(entry.key) + "\", whose home is entry " +
+               std::to_string(home(entry.key));
+        return false;
+      }
+      onChain[index] = true;
+      at = entry.next;
+    }
+  }
+  for (std::uint32_t i = 0; i < capacity; ++i) {
+    EntryView entry = EntryAt(entries, i);
+    if (entry.next && !onChain[i]) {
+      *why = "the translator's entry for \"" + KeyText(entry.key) +
+             "\" is not on the chain of its home entry";
+      return false;
+    }
   }
   return true;
 }
@@ -251,6 +285,12 @@ void ConfigureTranslator(const Json& event) {
       throw std::runtime_error("\"capacity\" applies only to a table without an entry array");
     SetArray(static_cast<std::uint32_t>(capacity));
   }
+}
+
+bool LookupTranslation(const std::u16string& key, const void** text) {
+  if (!State().started) return false;
+  const void* entry = Strings().FindWide(key);
+  return entry && Lookup(entry, text);
 }
 
 Json TranslateRecord(const std::string& key) {

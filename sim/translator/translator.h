@@ -24,6 +24,10 @@ void ConfigureTranslator(const Json& event);
 // {"translate": key, "text": ...} or {"translate": key, "found": false}.
 Json TranslateRecord(const std::string& key);
 
+// The key's translation by the game's own lookup: its wide entry (null for
+// an empty text); false when the table has no such key.
+bool LookupTranslation(const std::u16string& key, const void** text);
+
 // {"translations": {"capacity", "free", "entries": [[key, text], ...]}}, the
 // entries sorted by key.
 Json TranslationsRecord();

@@ -29,6 +29,11 @@ const char* Language() noexcept {
   if (!setting) setting = FindIniSetting(ep::g_iniPrefSettings.Get(), kLanguageSetting);
   if (!setting || SettingType(setting) != kSettingText) return kDefaultLanguage;
   auto language = static_cast<const char*>(setting::Value::Read(setting));
+  if (language && language[0] == 0) {
+    // It would ask for "<name>_.txt".
+    LogMessage("%s is empty, using %s", kLanguageSetting, kDefaultLanguage);
+    return kDefaultLanguage;
+  }
   if (!IsPlainLanguageCode(language)) {
     // Players and other mods edit this setting; it must not lead the path elsewhere.
     LogMessage("%s is not a plain language code, using %s", kLanguageSetting, kDefaultLanguage);
@@ -93,6 +98,30 @@ void ReadEntries(BSResourceNiBinaryStream& stream, TranslationTable* table) noex
   }
 }
 
+// Reads one language's file; false when the game cannot open it.
+bool ReadLanguage(void* translator, const char* name, const char* language) noexcept {
+  char path[kPathSize];
+  std::snprintf(path, sizeof path, "Interface\\Translations\\%s_%s.txt", name, language);
+
+  BSResourceNiBinaryStream stream(path);
+  if (!stream.IsValid()) return false;
+  LogMessage("Reading translations from %s...", path);
+
+  char16_t mark = 0;
+  if (stream.GameRead(&mark, sizeof mark) == 0) {
+    LogMessage("Empty translation file.");
+    return true;
+  }
+  if (mark != kByteOrderMark) {
+    LogMessage("BOM Error, file must be encoded in UCS-2 LE.");
+    return true;
+  }
+  auto table = reinterpret_cast<TranslationTable*>(static_cast<unsigned char*>(translator) +
+                                                   kTranslatorTableOffset);
+  ReadEntries(stream, table);
+  return true;
+}
+
 }  // namespace
 
 bool IsPlainLanguageCode(const char* language) noexcept {
@@ -108,25 +137,12 @@ bool IsPlainLanguageCode(const char* language) noexcept {
 
 void LoadTranslationFile(void* translator, const char* name) noexcept {
   const char* language = Language();
-  char path[kPathSize];
-  std::snprintf(path, sizeof path, "Interface\\Translations\\%s_%s.txt", name, language);
-
-  BSResourceNiBinaryStream stream(path);
-  if (!stream.IsValid()) return;
-  LogMessage("Reading translations from %s...", path);
-
-  char16_t mark = 0;
-  if (stream.GameRead(&mark, sizeof mark) == 0) {
-    LogMessage("Empty translation file.");
-    return;
-  }
-  if (mark != kByteOrderMark) {
-    LogMessage("BOM Error, file must be encoded in UCS-2 LE.");
-    return;
-  }
-  auto table = reinterpret_cast<TranslationTable*>(static_cast<unsigned char*>(translator) +
-                                                   kTranslatorTableOffset);
-  ReadEntries(stream, table);
+  if (ReadLanguage(translator, name, language)) return;
+  // A language the plugin has no file for still gets words rather than keys.
+  // A file that opens but is broken is not replaced: its lines say why.
+  if (std::strcmp(language, kDefaultLanguage) == 0) return;
+  LogMessage("no translations for %s, reading %s", language, kDefaultLanguage);
+  ReadLanguage(translator, name, kDefaultLanguage);
 }
 
 }  // namespace lw::translation

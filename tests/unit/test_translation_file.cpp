@@ -201,7 +201,86 @@ TEST_F(TranslationFileTest, LanguageFromTheSettings) {
     c.set(ini, prefs);
     FakeTranslator translator;
     LoadTranslationFile(translator.bytes, "Lanternwick");
-    EXPECT_EQ(game.lastPath, c.path);
+    // The language's own file is the one asked for first (English follows
+    // when it is missing).
+    ASSERT_FALSE(game.paths.empty());
+    EXPECT_EQ(game.paths.front(), c.path);
+    EXPECT_EQ(game.NarrowRefs(), 0);
+  }
+}
+
+TEST_F(TranslationFileTest, EnglishWhenTheLanguageHasNoFile) {
+  const std::string kGerman = "Interface\\Translations\\Lanternwick_de.txt";
+  const std::string english = Ucs2(u"$val\tValue\r\n");
+  const std::string german = Ucs2(u"$val\tWert\r\n");
+  struct Case {
+    const char* what;
+    const char* language;  // null: no setting
+    std::map<std::string, std::string> files;
+    std::vector<std::string> opened;
+    const char* logged;  // a line the load must write, or "" for none of the fallback
+    std::u16string value;
+  };
+  const Case cases[] = {
+      {"its own file", "de", {{kGerman, german}, {kEnglish, english}}, {kGerman}, "", u"Wert"},
+      {"no file for it: English",
+       "de",
+       {{kEnglish, english}},
+       {kGerman, kEnglish},
+       "no translations for de, reading en\n",
+       u"Value"},
+      {"no file for it and none in English either",
+       "de",
+       {},
+       {kGerman, kEnglish},
+       "no translations for de, reading en\n",
+       u"<absent>"},
+      {"a file without its mark is not replaced",
+       "de",
+       {{kGerman, "$val\tWert\r\n"}, {kEnglish, english}},
+       {kGerman},
+       "BOM Error, file must be encoded in UCS-2 LE.\n",
+       u"<absent>"},
+      {"an empty file is not replaced",
+       "de",
+       {{kGerman, ""}, {kEnglish, english}},
+       {kGerman},
+       "Empty translation file.\n",
+       u"<absent>"},
+      {"English missing is not looked for twice", nullptr, {}, {kEnglish}, "", u"<absent>"},
+      {"an empty setting is English",
+       "",
+       {{kEnglish, english}},
+       {kEnglish},
+       "sLanguage:General is empty, using en\n",
+       u"Value"},
+      {"an unsafe setting is English",
+       "../de",
+       {{kEnglish, english}},
+       {kEnglish},
+       "sLanguage:General is not a plain language code, using en\n",
+       u"Value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TranslationGame game;
+    Collection ini, prefs;
+    game.iniVariable_ = ini.Object();
+    game.prefsVariable_ = prefs.Object();
+    if (c.language) ini.Add("sLanguage:General", c.language);
+    game.files = c.files;
+    FakeTranslator translator;
+    testing::internal::CaptureStdout();
+    LoadTranslationFile(translator.bytes, "Lanternwick");
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(game.paths, c.opened);
+    if (*c.logged)
+      EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    else
+      EXPECT_EQ(log.find("no translations"), std::string::npos) << log;
+    const auto* entry = FindTranslation(translator.Table(), game.Wide(u"$val"), game.hash);
+    EXPECT_EQ(entry ? game.TextOf(entry->translation) : u"<absent>", c.value);
+    EXPECT_EQ(game.openStreams, 0);
     EXPECT_EQ(game.NarrowRefs(), 0);
   }
 }

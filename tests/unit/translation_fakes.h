@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "address/entry_points.h"
 #include "game/abi.h"
@@ -74,6 +75,7 @@ class TranslationGame {
   // Data files by the path the plugin asks for.
   std::map<std::string, std::string> files;
   std::string lastPath;
+  std::vector<std::string> paths;  // every path opened, in order
   int openStreams = 0;
   // The hash of a key's entry address; the game's CRC is replaced by any mix.
   std::function<std::uint32_t(std::uint64_t)> hash = [](std::uint64_t v) {
@@ -203,6 +205,7 @@ class TranslationGame {
                                      bool) {
     auto& self = *current_;
     self.lastPath = path;
+    self.paths.push_back(path);
     Stream& s = self.streams_[stream];
     auto it = self.files.find(path);
     s.valid = it != self.files.end();
