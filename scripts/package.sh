@@ -16,6 +16,8 @@
 # --windows-build DIR  take the DLL from that build tree (default build/windows, the
 #                      windows preset's)
 # --no-build           take the DLL and the widget movie as already built
+# It installs the Debian packages it is missing (cmake, ninja, mingw-w64, zip;
+# haxe for the movie), as the other scripts do.
 # Exit codes: 0 written, 1 failed, 3 the widget movie cannot be built here.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,12 +46,28 @@ version="$(version_part MAJOR).$(version_part MINOR).$(version_part PATCH)"
 dll=$windows_build/Lanternwick.dll
 movie=build/widget/Lanternwick.swf
 
+# What the build and the archive need (cmake also checks the translation
+# files); with --no-build only zip and cmake.
+tools=(zip cmake)
+[ $build -eq 1 ] && tools+=(ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
+status=0
+scripts/setup.sh "${tools[@]}" || status=$?
+if [ $status -eq 75 ]; then
+  fail "the package manager is locked by another install; run this again when it has finished"
+elif [ $status -ne 0 ]; then
+  fail "cannot install what the archive needs (${tools[*]})"
+fi
+
 if [ $build -eq 1 ]; then
   if [ "$windows_build" = build/windows ]; then
     cmake --preset windows >/dev/null || fail "cmake --preset windows failed"
   fi
   cmake --build "$windows_build" --target Lanternwick || fail "building Lanternwick.dll failed"
-  if ! scripts/setup-widget.sh --build; then
+  status=0
+  scripts/setup-widget.sh --build || status=$?
+  if [ $status -eq 75 ]; then
+    fail "the package manager is locked by another install; run this again when it has finished"
+  elif [ $status -ne 0 ]; then
     echo "package: cannot build the widget movie Interface/Lanternwick.swf: its compiler (haxe) could not be installed" >&2
     exit 3
   fi

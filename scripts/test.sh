@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite: unit and scenario tests on Linux, the
-# scenario tests again with the Windows builds under Wine, everything again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, the DLL's export and
-# import check, a short run of every fuzz target, and the widget movie in
-# Ruffle (scripts/test-widget.sh, which installs what it needs itself).
+# Builds and runs the whole test suite: unit and scenario tests on Linux; the
+# scenario tests again with the Windows builds under Wine, with the DLL's
+# export, import, release and same-bytes checks and the release archive's
+# test; the Linux tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and again under ThreadSanitizer; a short run of
+# every fuzz target; and the widget movie in Ruffle (scripts/test-widget.sh,
+# which installs what it needs itself). It ends with "total: N passed, N
+# failed" and exits 1 when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh || exit 1

@@ -1,6 +1,7 @@
 // lanternwick-sim [SCENARIO] [--game-dir DIR] [--transcript FILE] [--story]
 //                 [--plugin PATH] [--check | --write-expected] [--list-events] [--help]
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -57,12 +58,17 @@ constexpr const char* kHelp =
     "  --check             compare the transcript with SCENARIO's expected one\n"
     "                      (NAME.<target>.expected.jsonl, else NAME.expected.jsonl)\n"
     "  --write-expected    write that expected file from this run\n"
-    "  --list-events       list the scenario events and their members, then exit\n"
+    "  --list-events       list the scenario events, each with its members and\n"
+    "                      their types (\"?\" marks an optional one) and what it\n"
+    "                      does, then exit\n"
     "  --help              show this text, then exit\n"
     "\n"
+    "An option's value follows it or an \"=\": --transcript FILE, --transcript=FILE.\n"
+    "\n"
     "Exit codes: 0 success, 1 a mismatch or a failed check of the simulator, 2 a\n"
-    "scenario or command line that cannot run, 3 a warm start read the game's\n"
-    "code, 77 a scenario for another target. See docs/scenarios.md.\n";
+    "scenario or command line that cannot run or output that cannot be written,\n"
+    "3 a warm start read the game's code, 77 a scenario for another target. See\n"
+    "docs/scenarios.md.\n";
 
 int CommandLineError(const std::string& what) {
   std::fprintf(stderr, "lanternwick-sim: %s (lanternwick-sim --help lists the options)\n",
@@ -70,11 +76,36 @@ int CommandLineError(const std::string& what) {
   return 2;
 }
 
-// Empty when the command line is right, else what is wrong with it.
+// The switch an option without a value sets, or null.
+bool* FlagNamed(const std::string& arg, Options* options) {
+  if (arg == "--check") return &options->check;
+  if (arg == "--write-expected") return &options->writeExpected;
+  if (arg == "--story") return &options->story;
+  if (arg == "--list-events") return &options->listEvents;
+  if (arg == "--help" || arg == "-h") return &options->help;
+  return nullptr;
+}
+
+// Empty when the command line is right, else what is wrong with it. An
+// option's value comes as the next argument or after "=" ("--transcript=FILE").
 std::string ParseOptions(int argc, char** argv, Options* options) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    std::string inlineValue;
+    bool hasInlineValue = false;
+    if (arg.rfind("--", 0) == 0) {
+      std::size_t equals = arg.find('=');
+      if (equals != std::string::npos) {
+        inlineValue = arg.substr(equals + 1);
+        hasInlineValue = true;
+        arg.resize(equals);
+      }
+    }
     auto value = [&](std::string* out) {
+      if (hasInlineValue) {
+        *out = inlineValue;
+        return !out->empty();
+      }
       if (i + 1 >= argc) return false;
       *out = argv[++i];
       return true;
@@ -85,18 +116,11 @@ std::string ParseOptions(int argc, char** argv, Options* options) {
       if (!value(&options->transcript)) return "--transcript needs a file name";
     } else if (arg == "--plugin") {
       if (!value(&options->plugin)) return "--plugin needs the plugin module's path";
-    } else if (arg == "--check") {
-      options->check = true;
-    } else if (arg == "--write-expected") {
-      options->writeExpected = true;
-    } else if (arg == "--story") {
-      options->story = true;
-    } else if (arg == "--list-events") {
-      options->listEvents = true;
-    } else if (arg == "--help" || arg == "-h") {
-      options->help = true;
+    } else if (bool* flag = FlagNamed(arg, options)) {
+      if (hasInlineValue) return arg + " takes no value, not \"" + inlineValue + "\"";
+      *flag = true;
     } else if (!arg.empty() && arg[0] == '-') {
-      return "unknown option \"" + arg + "\"";
+      return "unknown option \"" + std::string(argv[i]) + "\"";
     } else if (options->scenario.empty()) {
       options->scenario = arg;
     } else {
@@ -150,25 +174,56 @@ std::string DescribeSyntaxError(const std::string& text, const sim::Json::parse_
          std::to_string(at - lineStart + 1) + ": " + what;
 }
 
+// One line per event: its name, its members (the optional ones marked "?")
+// with their types, and what it does, separated by tabs.
 int ListEvents() {
   for (const sim::EventEntry& entry : sim::EventTable()) {
-    std::string line = entry.name;
-    line += '\t';
+    std::string members;
     if (!entry.allowed.Declared()) {
-      line += "(members not declared)";
+      members = "(members not declared)";
     } else {
-      for (const std::string& name : entry.required.Names()) line += name + " ";
-      for (const std::string& name : entry.allowed.Names()) line += name + "? ";
-      if (!line.empty() && line.back() == ' ') line.pop_back();
+      auto add = [&](const sim::MemberList& list, const char* mark) {
+        for (std::size_t i = 0; i < list.Names().size(); ++i) {
+          const std::string& type = list.Types()[i];
+          members += (members.empty() ? "" : ", ") + list.Names()[i] + mark + ": " +
+                     (type.empty() ? "(type not declared)" : type);
+        }
+      };
+      add(entry.required, "");
+      add(entry.allowed, "?");
+      if (members.empty()) members = "(none)";
     }
-    std::printf("%s\n", line.c_str());
+    std::printf("%s\t%s\t%s\n", entry.name, members.c_str(), entry.what);
   }
   return 0;
 }
 
-}  // namespace
+// A transcript named on the command line goes into a folder that is there:
+// refused before the run, so a typo does not make folders or waste the run.
+std::string CheckTranscriptFolder(const std::string& path) {
+  if (sim::IsFolder(path)) return "that is a folder";
+  std::size_t slash = path.find_last_of("/\\");
+  std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  if (folder.empty()) folder = "/";
+  if (sim::IsFolder(folder)) return {};
+  if (sim::FileExists(folder)) return folder + " is not a folder";
+  return "the folder " + folder + " does not exist";
+}
 
-int main(int argc, char** argv) {
+// Everything written to standard output went out: a full disk (or any failed
+// write, flush or close) otherwise turns the run into exit 2 with the reason.
+int FinishStandardOutput(int status) {
+  errno = 0;
+  bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  int reason = errno;
+  if (!failed && std::fclose(stdout) != 0) failed = true, reason = errno;
+  if (!failed) return status;
+  std::fprintf(stderr, "lanternwick-sim: cannot write to standard output: %s\n",
+               reason != 0 ? std::strerror(reason) : "the system gave no reason");
+  return 2;
+}
+
+int Run(int argc, char** argv) {
   Options options;
   std::string wrong = ParseOptions(argc, argv, &options);
   if (!wrong.empty()) return CommandLineError(wrong);
@@ -185,9 +240,14 @@ int main(int argc, char** argv) {
     scenario = sim::DemoScenario();
   } else {
     options.scenario = sim::AbsolutePath(options.scenario);
-    auto text = sim::ReadFile(options.scenario);
+    if (sim::IsFolder(options.scenario)) {
+      std::fprintf(stderr, "%s is a folder, not a scenario file\n", options.scenario.c_str());
+      return 2;
+    }
+    std::string reason;
+    auto text = sim::ReadFileChecked(options.scenario, &reason);
     if (!text) {
-      std::fprintf(stderr, "cannot read %s\n", options.scenario.c_str());
+      std::fprintf(stderr, "cannot read %s: %s\n", options.scenario.c_str(), reason.c_str());
       return 2;
     }
     try {
@@ -215,7 +275,15 @@ int main(int argc, char** argv) {
     return kSkipped;
   }
 
-  if (!options.transcript.empty()) options.transcript = sim::AbsolutePath(options.transcript);
+  if (!options.transcript.empty()) {
+    options.transcript = sim::AbsolutePath(options.transcript);
+    std::string wrongFolder = CheckTranscriptFolder(options.transcript);
+    if (!wrongFolder.empty()) {
+      std::fprintf(stderr, "cannot write the transcript to %s: %s\n", options.transcript.c_str(),
+                   wrongFolder.c_str());
+      return 2;
+    }
+  }
   sim::ScenarioContext context;
   if (!options.scenario.empty()) {
     std::size_t slash = options.scenario.find_last_of("/\\");
@@ -259,14 +327,15 @@ int main(int argc, char** argv) {
   std::string text = transcript.Text();
   if (options.writeExpected) {
     std::string path = ExpectedPathFor(options.scenario);
-    if (!sim::WriteFile(path, text)) {
-      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    if (!sim::WriteFileChecked(path, text, &error)) {
+      std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.c_str());
       return 2;
     }
     std::printf("wrote %s\n", path.c_str());
   } else if (!options.transcript.empty()) {
-    if (!sim::WriteFile(options.transcript, text)) {
-      std::fprintf(stderr, "cannot write the transcript to %s\n", options.transcript.c_str());
+    if (!sim::WriteFileChecked(options.transcript, text, &error)) {
+      std::fprintf(stderr, "cannot write the transcript to %s: %s\n", options.transcript.c_str(),
+                   error.c_str());
       return 2;
     }
   } else if (!options.check && !story) {
@@ -304,3 +373,6 @@ int main(int argc, char** argv) {
   }
   return status;
 }
+}  // namespace
+
+int main(int argc, char** argv) { return FinishStandardOutput(Run(argc, argv)); }

@@ -1,12 +1,21 @@
 #include "machine/files.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace sim {
 namespace fs = std::filesystem;
+
+namespace {
+std::string Reason(int error) {
+  return error != 0 ? std::strerror(error) : "the system gave no reason";
+}
+}  // namespace
 
 char PathSeparator() {
 #ifdef _WIN32
@@ -53,14 +62,72 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return text.str();
 }
 
+std::optional<std::string> ReadFileChecked(const std::string& path, std::string* error) {
+  fs::path p(NativePath(path));
+  std::error_code ec;
+  // A folder opens like a file on some systems and reads as nothing.
+  if (fs::is_directory(p, ec)) {
+    *error = "it is a folder, not a file";
+    return std::nullopt;
+  }
+  errno = 0;
+#ifdef _WIN32
+  std::FILE* file = _wfopen(p.c_str(), L"rb");
+#else
+  std::FILE* file = std::fopen(p.c_str(), "rb");
+#endif
+  if (!file) {
+    *error = Reason(errno);
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[1 << 16];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  bool failed = std::ferror(file) != 0;
+  int reason = errno;
+  std::fclose(file);
+  if (failed) {
+    *error = Reason(reason);
+    return std::nullopt;
+  }
+  return text;
+}
+
 bool WriteFile(const std::string& path, const std::string& content) {
   fs::path p(NativePath(path));
   std::error_code ec;
   if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << content;
-  return static_cast<bool>(out);
+  std::string error;
+  return WriteFileChecked(path, content, &error);
+}
+
+bool WriteFileChecked(const std::string& path, const std::string& content, std::string* error) {
+  errno = 0;
+#ifdef _WIN32
+  std::FILE* file = _wfopen(fs::path(NativePath(path)).c_str(), L"wb");
+#else
+  std::FILE* file = std::fopen(NativePath(path).c_str(), "wb");
+#endif
+  if (!file) {
+    *error = Reason(errno);
+    return false;
+  }
+  // A full disk often shows only when the buffer goes out, at the flush or
+  // the close, so each step is checked and the first failure's reason kept.
+  bool failed = false;
+  int reason = 0;
+  auto step = [&](bool ok) {
+    if (!ok && !failed) failed = true, reason = errno;
+  };
+  step(std::fwrite(content.data(), 1, content.size(), file) == content.size());
+  step(std::fflush(file) == 0);
+  step(std::fclose(file) == 0);
+  if (failed) {
+    *error = Reason(reason);
+    return false;
+  }
+  return true;
 }
 
 void RemoveFile(const std::string& path) {

@@ -14,7 +14,13 @@ void MakeFolders(const std::string& path);
 bool FileExists(const std::string& path);
 bool IsFolder(const std::string& path);
 std::optional<std::string> ReadFile(const std::string& path);
+// Creates the file's folders first.
 bool WriteFile(const std::string& path, const std::string& content);
+// For the files a user names: no folder is made, a folder is not read as a
+// file, and on failure `error` gets the system's reason ("No space left on
+// device" shows at the flush or the close, and is reported too).
+std::optional<std::string> ReadFileChecked(const std::string& path, std::string* error);
+bool WriteFileChecked(const std::string& path, const std::string& content, std::string* error);
 void RemoveFile(const std::string& path);
 void RemoveTree(const std::string& path);
 std::string MakeTempFolder();

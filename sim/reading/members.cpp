@@ -16,7 +16,67 @@ bool Listed(const std::vector<std::string>& names, const std::string& name) {
   throw ScenarioError(subject + " must be " + why + ", not " + value.dump());
 }
 
+bool IsTexts(const Json& value) {
+  if (!value.is_array()) return false;
+  for (const Json& item : value)
+    if (!item.is_string()) return false;
+  return true;
+}
+
+struct Kind {
+  const char* name;
+  const char* words;  // for the message
+  bool (*holds)(const Json&);
+};
+
+const Kind kKinds[] = {
+    {"flag", "true or false", [](const Json& v) { return v.is_boolean(); }},
+    {"text", "a text", [](const Json& v) { return v.is_string(); }},
+    {"texts", "a list of texts", &IsTexts},
+    {"number", "a whole number",
+     [](const Json& v) { return v.is_number_integer() || v.is_string(); }},
+    {"float", "a number", [](const Json& v) { return v.is_number() || v.is_string(); }},
+    {"list", "a list", [](const Json& v) { return v.is_array(); }},
+    {"object", "an object", [](const Json& v) { return v.is_object(); }},
+    {"null", "null", [](const Json& v) { return v.is_null(); }},
+};
+
+const Kind& KindNamed(const std::string& name) {
+  for (const Kind& kind : kKinds)
+    if (name == kind.name) return kind;
+  throw std::logic_error("no member type \"" + name + "\"");
+}
+
+// A list or an object by its kind (they may be long), anything else as written.
+std::string Shown(const Json& value) {
+  if (value.is_object() && !value.empty()) return "an object";
+  if (value.is_array() && value.size() > 4) return "a list of " + std::to_string(value.size());
+  return value.dump();
+}
+
 }  // namespace
+
+std::string CheckMemberType(const Json& value, const std::string& type, const std::string& member) {
+  std::vector<std::string> kinds;
+  std::size_t start = 0;
+  while (start <= type.size()) {
+    std::size_t comma = type.find(", ", start), either = type.find(" or ", start);
+    std::size_t end = std::min(comma, either);
+    kinds.push_back(type.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + (end == comma ? 2 : 4);
+  }
+  std::vector<std::string> wanted;
+  for (const std::string& name : kinds) {
+    const Kind& kind = KindNamed(name);
+    if (kind.holds(value)) return {};
+    wanted.push_back(kind.words);
+  }
+  std::string expected = wanted.front();
+  for (std::size_t i = 1; i < wanted.size(); ++i)
+    expected += (i + 1 == wanted.size() ? " or " : ", ") + wanted[i];
+  return "\"" + member + "\" must be " + expected + ", not " + Shown(value);
+}
 
 bool ParseUnsigned(const std::string& text, std::uint64_t* value) {
   bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');

@@ -23,6 +23,13 @@ class ScenarioError : public std::runtime_error {
 void CheckMembers(const Json& object, const std::vector<std::string>& allowed,
                   const std::vector<std::string>& required, const std::string& what);
 
+// Empty when `value` is of `type`, else what is wrong, naming `member`.
+// Types: flag, text, texts (a list of texts), number (whole, as a JSON number
+// or a text ReadNumber parses later), float (a number, or a text such as
+// "nan"), list, object, null, and choices of them: "text or null",
+// "text, number or null".
+std::string CheckMemberType(const Json& value, const std::string& type, const std::string& member);
+
 // "a, b, c", for the messages.
 std::string JoinNames(const std::vector<std::string>& names);
 

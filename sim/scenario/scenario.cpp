@@ -15,6 +15,17 @@ std::string EventLabel(int number, const std::string& name) {
   return "event " + std::to_string(number) + " (" + name + ")";
 }
 
+// The first member of the list whose value is not of its declared type.
+std::string CheckTypes(const Json& members, const MemberList& list) {
+  for (std::size_t i = 0; i < list.Names().size(); ++i) {
+    const std::string& member = list.Names()[i];
+    if (list.Types()[i].empty() || !members.contains(member)) continue;
+    std::string wrong = CheckMemberType(members[member], list.Types()[i], member);
+    if (!wrong.empty()) return wrong;
+  }
+  return {};
+}
+
 // Every event names a known "do" and only its members, checked before any
 // runs, so that a typo near the end does not waste the run before it.
 bool CheckEvents(const Json& events, std::string* error) {
@@ -39,6 +50,12 @@ bool CheckEvents(const Json& events, std::string* error) {
       CheckMembers(members, entry->allowed.Names(), entry->required.Names(), "");
     } catch (const ScenarioError& e) {
       *error = EventLabel(number, name) + ": " + e.what();
+      return false;
+    }
+    std::string wrong = CheckTypes(members, entry->required);
+    if (wrong.empty()) wrong = CheckTypes(members, entry->allowed);
+    if (!wrong.empty()) {
+      *error = EventLabel(number, name) + ": " + wrong;
       return false;
     }
   }

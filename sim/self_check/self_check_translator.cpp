@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 
 #include "engine/block_io.h"
@@ -39,8 +40,9 @@ void CheckStream(Check& check) {
   auto destroy = FakeAs<StreamCall>("BSResourceNiBinaryStream::Destroy");
   auto isValid = FakeAs<IsValid>("BSResourceNiBinaryStream::IsValid");
   auto read = FakeAs<Read>("BSResourceNiBinaryStream::Read");
-  WriteFile("Data/SelfCheck/sub/three.bin", "ABC");
-  WriteFile("Data/SelfCheck/empty.bin", "");
+  if (!WriteFile("Data/SelfCheck/sub/three.bin", "ABC") ||
+      !WriteFile("Data/SelfCheck/empty.bin", ""))
+    throw std::runtime_error("cannot write the self-check's files under Data/SelfCheck");
 
   Stream s;
   const void* table = &check;  // any word: the stream leaves it alone

@@ -13,7 +13,9 @@ failed=0
 # check NAME EXIT MESSAGE FILE CONTENT [ARG...]
 # FILE (in a fresh folder) gets CONTENT (printf %b, so \n makes lines); "-"
 # for no scenario file. In ARGs and MESSAGE, %F is the file's path and %D its
-# folder.
+# folder. Set for one call: STDOUT_TO, where the simulator's standard output
+# goes (the message is then looked for in its standard error); WANT_PATH, a
+# path that must exist afterwards; NO_PATH, one that must not.
 check() {
   local name=$1 want=$2 message=$3 file=$4 content=$5
   shift 5
@@ -28,10 +30,22 @@ check() {
   done
   message=${message//%F/$path}
   message=${message//%D/$dir}
-  local out code
-  out=$(cd "$dir" && "$sim" --plugin "$plugin" "${args[@]}" 2>&1)
+  local out code want_path=${WANT_PATH:-} no_path=${NO_PATH:-} paths_ok=1
+  if [ -n "${STDOUT_TO:-}" ]; then
+    out=$(cd "$dir" && "$sim" --plugin "$plugin" "${args[@]}" 2>&1 >"$STDOUT_TO")
+  else
+    out=$(cd "$dir" && "$sim" --plugin "$plugin" "${args[@]}" 2>&1)
+  fi
   code=$?
-  if [ "$code" -eq "$want" ] && grep -qF -- "$message" <<<"$out"; then
+  want_path=${want_path//%D/$dir}
+  no_path=${no_path//%D/$dir}
+  if [ -n "$want_path" ] && [ ! -s "$want_path" ]; then
+    paths_ok=0; out+=$'\n'"(no $want_path afterwards)"
+  fi
+  if [ -n "$no_path" ] && [ -e "$no_path" ]; then
+    paths_ok=0; out+=$'\n'"($no_path was made)"
+  fi
+  if [ "$code" -eq "$want" ] && [ "$paths_ok" -eq 1 ] && grep -qF -- "$message" <<<"$out"; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1))
@@ -57,7 +71,24 @@ check "expected file of a .json" 0 'wrote %D/a.expected.jsonl' a.json '{"events"
 check "expected file of a name with dots" 0 'wrote %D/x.v2.expected.jsonl' x.v2.json '{"events": []}' %F --write-expected
 check "expected file of a name without .json" 0 'wrote %D/plain.expected.jsonl' plain '{"events": []}' %F --write-expected
 check "expected file of a short name" 0 'wrote %D/j.expected.jsonl' j '{"events": []}' %F --write-expected
+check "scenario whose reading fails" 2 'cannot read /proc/self/mem: Input/output error' - '' /proc/self/mem
+check "folder as the scenario" 2 '%D is a folder, not a scenario file' - '' %D
+check "option value after =" 2 'cannot write the transcript to %F/t.jsonl: %F is not a folder' a.json '{"events": []}' %F --transcript=%F/t.jsonl
+check "empty option value after =" 2 '--transcript needs a file name' a.json '{"events": []}' %F --transcript=
+check "value for an option that takes none" 2 '--check takes no value, not "yes"' a.json '{"events": []}' %F --check=yes
+WANT_PATH=%D/t.jsonl check "transcript and game folder after =" 0 '' a.json '{"events": [{"do": "note", "text": "x"}]}' %F --transcript=%D/t.jsonl --game-dir=%D/game
+NO_PATH=%D/missing check "transcript into a folder that does not exist" 2 'cannot write the transcript to %D/missing/t.jsonl: the folder %D/missing does not exist' a.json '{"events": []}' %F --transcript %D/missing/t.jsonl
+check "transcript onto a folder" 2 'cannot write the transcript to %D: that is a folder' a.json '{"events": []}' %F --transcript %D
+check "transcript on a full disk" 2 'cannot write the transcript to /dev/full: No space left on device' a.json '{"events": [{"do": "note", "text": "x"}]}' %F --transcript /dev/full
+STDOUT_TO=/dev/full check "transcript to a full standard output" 2 'cannot write to standard output: No space left on device' a.json '{"events": [{"do": "note", "text": "x"}]}' %F
+STDOUT_TO=/dev/full check "story to a full standard output" 2 'cannot write to standard output: No space left on device' a.json '{"events": [{"do": "note", "text": "x"}]}' %F --story
+STDOUT_TO=/dev/full check "help to a full standard output" 2 'cannot write to standard output: No space left on device' - '' --help
 check "no expected transcript" 1 'no expected transcript %D/a.expected.jsonl' a.json '{"events": []}' %F --check
+
+# The events list: each member once, with its type and what the event does.
+check "listed members of an event" 0 $'quick-select\tindex: number, update?: flag, selected?: number' - '' --list-events
+check "listed choice of types" 0 'value?: text, float or null' - '' --list-events
+check "listed event without members" 0 $'quit\t(none)\tthe game process ends' - '' --list-events
 
 # The scenario's top level.
 check "JSON syntax error" 2 'JSON syntax error at line 3, column' a.json '{"events": [\n  {"do": "start"},\n  {"do" "quit"}\n]}' %F
@@ -87,6 +118,11 @@ check "flag that is not true or false" 2 'event 1 (start): "editor" must be true
 check "unknown documents mode" 2 '"documents" must be normal, fail, exact-259 or too-long, not "none"' a.json '{"events": [{"do": "start", "documents": "none"}]}' %F
 check "misspelt form member" 2 'event 2 (world): form "pipe": unknown member "wieght"; allowed:' a.json "{\"events\": [$start, {\"do\": \"world\", \"forms\": [{\"id\": \"pipe\", \"kind\": \"misc\", \"wieght\": 1}]}]}" %F
 check "form without its id" 2 'event 2 (world): a form: missing member "id" in {"kind":"misc"}' a.json "{\"events\": [$start, {\"do\": \"world\", \"forms\": [{\"kind\": \"misc\"}]}]}" %F
+check "list given as an object" 2 'event 2 (world): "forms" must be a list, not an object' a.json "{\"events\": [$start, {\"do\": \"world\", \"forms\": {\"id\": \"pipe\", \"kind\": \"misc\"}}]}" %F
+check "object given as a list" 2 'event 1 (quick-threads): "hotkey" must be an object, not []' a.json '{"events": [{"do": "quick-threads", "hotkey": []}]}' %F
+check "flag the handler read unchecked" 2 'event 2 (world): "trace" must be true or false, not "yes"' a.json "{\"events\": [$start, {\"do\": \"world\", \"trace\": \"yes\"}]}" %F
+check "fraction for a whole-number member" 2 'event 1 (refuse-allocation): "after" must be a whole number, not 1.5' a.json '{"events": [{"do": "refuse-allocation", "after": 1.5}]}' %F
+check "member of several types" 2 'event 1 (game-setting): "value" must be a text, a number or null, not true' a.json '{"events": [{"do": "game-setting", "name": "x", "value": true}]}' %F
 check "form number that does not parse" 2 'event 2 (world): "formID" must be a decimal or "0x" hexadecimal number, not "0xZZ"' a.json "{\"events\": [$start, {\"do\": \"world\", \"forms\": [{\"id\": \"pipe\", \"formID\": \"0xZZ\"}]}]}" %F
 
 check "text member that is a number" 2 'event 1 (show-file): "path" must be a text, not 3' a.json '{"events": [{"do": "show-file", "path": 3}]}' %F
