@@ -60,7 +60,7 @@ detail::FilterKind KindFor(ScanMethod method) {
 }  // namespace
 
 void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegion& region,
-                      ScanMethod method, OnePassStats* stats) {
+                      ScanMethod method, OnePassStats* stats, SecondStage secondStage) {
   std::vector<detail::AnchorChoice> choices;
   std::vector<std::uint32_t> owners;
   std::vector<std::uint64_t> hashes;
@@ -86,13 +86,16 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
   // small one. The anchors are chosen by what these show.
   detail::CodeShares shares;
   constexpr std::size_t kSamples = 64, kSampleSize = 2048;
+  std::vector<std::pair<const std::uint8_t*, std::size_t>> samples;
   if (span <= kSamples * kSampleSize) {
-    shares.AddSample(base, span);
+    samples.emplace_back(base, span);
   } else {
     for (std::size_t i = 0; i < kSamples; ++i)
-      shares.AddSample(base + (span - kSampleSize) / (kSamples - 1) * i, kSampleSize);
+      samples.emplace_back(base + (span - kSampleSize) / (kSamples - 1) * i, kSampleSize);
   }
+  for (const auto& [data, size] : samples) shares.AddSample(data, size);
   detail::PairFilter filter(KindFor(method), choices, shares);
+  filter.ChooseSecondStage(secondStage, samples);
   std::vector<Anchor> anchors;
   std::uint32_t maxOffset = 0;
   for (std::size_t i = 0; i < choices.size(); ++i) {
@@ -178,6 +181,7 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
     stats->passed = passed;
     stats->anchored = anchored;
     stats->buckets = filter.buckets();
+    stats->batched = filter.batched();
   }
 }
 
