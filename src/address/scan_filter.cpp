@@ -243,6 +243,19 @@ LW_FILTER_SSSE3 std::size_t FindInBucketsSsse3(const std::uint8_t* tables,
                                                std::size_t* passed) {
   std::size_t n = 0, through = 0;
   std::size_t q = from;
+  // Batched, 64 positions go to one gather: its fixed cost is per call.
+  while (kBatched && to - q >= 2 * kBlock && capacity - n >= 2 * kBlock) {
+    if (to - q > kPrefetchAhead)
+      _mm_prefetch(reinterpret_cast<const char*>(base + q + kPrefetchAhead), _MM_HINT_T0);
+    const std::uint8_t* t = tables;
+    LW_RELOAD_EACH_BLOCK(t);
+    std::uint64_t hits = 0;
+    for (unsigned h = 0; h < 4; ++h)
+      hits |= static_cast<std::uint64_t>(BucketHalfSsse3<kTwoGroups>(t, base + q + 16 * h))
+              << (16 * h);
+    n = Gather(hits, q, out, n, through);
+    q += 2 * kBlock;
+  }
   while (to - q >= kBlock && capacity - n >= kBlock) {
     if (to - q > kPrefetchAhead)
       _mm_prefetch(reinterpret_cast<const char*>(base + q + kPrefetchAhead), _MM_HINT_T0);
