@@ -338,7 +338,7 @@ constexpr float kGroupCost = 0.0003f;
 // The share of positions let through the first stage from which the second
 // batches: about one position per 128 (measured over MSVC code, where most
 // 64-byte blocks hold one, and GCC/clang code, where most hold none).
-constexpr double kBatchedFrom = 1.0 / 128;
+constexpr double kBatchedFrom = 1.0 / 1024;
 // Anchors weighed per signature: its rarest pairs.
 constexpr std::size_t kCandidates = 8;
 
