@@ -334,10 +334,13 @@ constexpr float kAnchoredCost = 4;
 // What the second group of eight buckets costs every position, in the same
 // units (its four shuffles, against a position let through): it is opened
 // only when the first group's buckets would let more than that through.
-constexpr float kGroupCost = 0.0003f;
+// Measured with the batched second stage, where a pass costs little: one
+// group then wins over the table's signatures on MSVC and GCC/clang code.
+constexpr float kGroupCost = 0.003f;
 // The share of positions let through the first stage from which the second
-// batches: about one position per 128 (measured over MSVC code, where most
-// 64-byte blocks hold one, and GCC/clang code, where most hold none).
+// batches. Measured: batched wins over real code of both compilers with the
+// table's signatures (1.6% and 0.3% let through) and over the filler (0.9%),
+// the test per block with ten signatures (0.007 to 0.07%).
 constexpr double kBatchedFrom = 1.0 / 1024;
 // Anchors weighed per signature: its rarest pairs.
 constexpr std::size_t kCandidates = 8;
