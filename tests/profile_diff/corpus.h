@@ -100,6 +100,9 @@ inline std::string Blanks(Random& random) {
   return std::string(random.Pick(kBlanks));
 }
 
+// No quoted value, its quotes taken off, is one shorter than a size Size()
+// gives: Wine then drops its last character though it fits, where Windows
+// keeps it (the profile table holds that corner).
 inline std::string Value(Random& random) {
   switch (random.Below(24)) {
     case 0:
@@ -112,9 +115,6 @@ inline std::string Value(Random& random) {
     case 4:
       return "text with spaces";
     case 5:
-      // No quoted value is 1 shorter than a buffer size of Size(): Wine then
-      // cuts its last character though it fits (the profile table holds that
-      // corner).
       return "\"quoted text\"";
     case 6:
       return "\"  blanks inside  \"";
@@ -161,7 +161,8 @@ struct Section {
 
 class Builder {
  public:
-  explicit Builder(Random& random) : random_(random) {}
+  // style: 0 CR LF, 1 LF, 2 CR alone, else each line its own.
+  Builder(Random& random, int style) : random_(random), style_(style) {}
 
   // One line ending, as the file's style wants.
   void End() {
@@ -250,10 +251,10 @@ class Builder {
   }
 
   std::string& text() { return text_; }
-  int style_ = 0;
 
  private:
   Random& random_;
+  int style_;
   std::string text_;
   bool namelessKey_ = false;
 };
@@ -285,15 +286,14 @@ inline CorpusFile MakeFile(std::uint32_t index) {
   Random random(0x4C616E7465726E77ull ^
                 (static_cast<std::uint64_t>(index) * 0xD1B54A32D192ED03ull));
   CorpusFile file;
-  Builder out(random);
-  out.style_ = static_cast<int>(random.Below(5));  // CR LF, LF, CR, mixed, mixed
+  Builder out(random, static_cast<int>(random.Below(5)));
 
   std::vector<Section> sections;
   const std::uint32_t shape = random.Below(100);
   file.exists = shape != 0;
   if (shape >= 3) {
     if (random.Percent(15)) {
-      // Keys before the first section belong to none.
+      // A key before the first section is in none.
       out.Key(random.Pick(kKeyNames), Value(random));
       out.Noise();
     }
@@ -320,14 +320,15 @@ inline CorpusFile MakeFile(std::uint32_t index) {
       }
       sections.push_back(section);
     }
-    if (shape >= 3 && shape < 6) out.Noise();
+    if (shape < 6) out.Noise();
   }
   std::string text = std::move(out.text());
   // No final line break.
   if (random.Percent(25)) {
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
   }
-  if (random.Percent(4) && !text.empty()) text.insert(random.Below(text.size()), 1, '\0');
+  if (random.Percent(4) && !text.empty())
+    text.insert(random.Below(static_cast<std::uint32_t>(text.size())), 1, '\0');
 
   const std::uint32_t encoding = random.Below(100);
   if (encoding < 9) {
