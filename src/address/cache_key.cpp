@@ -48,8 +48,10 @@ std::string CacheKey(const char* name, const char* pattern, std::int32_t offset,
 
 std::string CacheValue(std::uintptr_t address, std::uintptr_t imageBase) {
   auto difference = static_cast<std::uint32_t>(address) - static_cast<std::uint32_t>(imageBase);
-  char value[2 + 8 + 1];
-  std::snprintf(value, sizeof value, "0x%08" PRIX32, difference);
+  // By hand: two of these for every entry of every load.
+  std::string value = "0x00000000";
+  for (std::size_t i = value.size(); difference != 0; difference >>= 4)
+    value[--i] = "0123456789ABCDEF"[difference & 0xF];
   return value;
 }
 

@@ -159,8 +159,17 @@ struct Line {
 Line Classify(std::string_view content, std::size_t begin) {
   Line line;
   line.begin = begin;
-  // CR LF, LF, or a CR alone ends a line.
-  std::size_t newline = content.find_first_of("\r\n", begin);
+  // CR LF, LF, or a CR alone ends a line. Two memchr, not find_first_of,
+  // which tests each character against the set in turn.
+  const char* from = content.data() + begin;
+  std::size_t rest = content.size() - begin;
+  if (const void* lf = std::memchr(from, '\n', rest))
+    rest = static_cast<std::size_t>(static_cast<const char*>(lf) - from);
+  const void* cr = std::memchr(from, '\r', rest);
+  const char* stop = cr ? static_cast<const char*>(cr) : from + rest;
+  std::size_t newline = stop == content.data() + content.size()
+                            ? std::string_view::npos
+                            : static_cast<std::size_t>(stop - content.data());
   if (newline == std::string_view::npos) {
     line.end = line.next = content.size();
   } else {
