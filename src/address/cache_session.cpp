@@ -1,7 +1,7 @@
 #include "address/cache_session.h"
 
+#include <array>
 #include <cstring>
-#include <memory>
 
 #include "address/resolve_context.h"
 #include "log/log.h"
@@ -26,13 +26,44 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// Each byte with A-Z made lower case, by table: the hash of every key looked
+// up goes through it.
+constexpr auto kLower = [] {
+  std::array<unsigned char, 256> table{};
+  for (unsigned c = 0; c < 256; ++c)
+    table[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return table;
+}();
 
-// Keys match without regard to case.
+// Eight bytes at once with A-Z made lower case: bit 7 of each byte of `upper`
+// is set where the byte is one of A-Z, and becomes bit 5 (0x20).
+std::uint64_t LowerEight(std::uint64_t x) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  const std::uint64_t low = x & (0x7F * kOnes);
+  const std::uint64_t fromA = low + (0x80 - 'A') * kOnes;
+  const std::uint64_t pastZ = low + (0x80 - 'Z' - 1) * kOnes;
+  const std::uint64_t upper = fromA & ~pastZ & ~x & (0x80 * kOnes);
+  return x | (upper >> 2);
+}
+
+// Keys match without regard to case, so the hash ignores it too. Every key
+// read and looked up goes through here: eight bytes a step.
 std::size_t KeyHash(std::string_view key) {
-  std::size_t h = 0xcbf29ce484222325ull;
-  for (char c : key) h = (h ^ static_cast<unsigned char>(LowerAscii(c))) * 0x100000001b3ull;
-  return h;
+  std::uint64_t h = 0xcbf29ce484222325ull ^ key.size();
+  std::size_t i = 0;
+  for (; i + 8 <= key.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, key.data() + i, sizeof word);
+    h = (h ^ LowerEight(word)) * 0x100000001b3ull;
+    h ^= h >> 29;
+  }
+  for (; i < key.size(); ++i)
+    h = (h ^ kLower[static_cast<unsigned char>(key[i])]) * 0x100000001b3ull;
+  // The index takes the low bits: mix the high ones down.
+  h ^= h >> 32;
+  h *= 0xd6e8feb86659fd93ull;
+  h ^= h >> 32;
+  return static_cast<std::size_t>(h);
 }
 
 bool SameKey(std::string_view a, std::string_view b) {
@@ -40,7 +71,8 @@ bool SameKey(std::string_view a, std::string_view b) {
   // Mostly spelt alike: one compare then.
   if (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    if (kLower[static_cast<unsigned char>(a[i])] != kLower[static_cast<unsigned char>(b[i])])
+      return false;
   return true;
 }
 
@@ -60,30 +92,22 @@ std::string SiteKey(std::string_view key) {
 CacheSession::CacheSession(const ResolverContext& context)
     : path_(context.cachePath), section_(context.section) {
   if (!Enabled()) return;
+  // Read straight into the text the lines then point into.
   std::uint32_t size = kFirstBufferSize;
-  std::unique_ptr<char[]> buffer;
   std::uint32_t got = 0;
   for (;;) {
-    // Not cleared: the read ends what it writes with nulls, and only that is read.
-    buffer.reset(new char[size]);
-    got = platform::ProfileReadSection(section_, buffer.get(), size, path_);
+    text_.reserve(size + kTextAdded);
+    text_.resize(size);
+    got = platform::ProfileReadSection(section_, text_.data(), size, path_);
     // size - 2: the list did not fit.
     if (got + 2 < size || size >= kLastBufferSize) break;
     size *= 4;
   }
   if (got >= size) got = size - 1;
-  buffer[got] = '\0';
-  text_.reserve(got + kTextAdded);
-  text_.assign(buffer.get(), got);
-  buffer.reset();
+  text_.resize(got);
 
-  std::size_t count = 0;
-  for (char c : text_) count += c == '\0';
-  lines_.reserve(count + 1 + kLinesAdded);
-  std::size_t slots = 16;
-  while (slots < 2 * (count + 1 + kLinesAdded)) slots *= 2;
-  firstLine_.assign(slots, 0);
-
+  // Lines first, then the index, sized once for them and what a load adds.
+  lines_.reserve(text_.size() / 16 + kLinesAdded);
   for (std::size_t at = 0; at < text_.size() && text_[at] != '\0';) {
     const std::size_t end = text_.find('\0', at);
     const std::string_view line(text_.data() + at,
@@ -108,9 +132,17 @@ CacheSession::CacheSession(const ResolverContext& context)
     else
       head_ = index;
     tail_ = index;
-    if (FirstLine(key, parsed.hash) == kNone) Index(index);
+  }
+  std::size_t slots = 16;
+  while (slots < 2 * (lines_.size() + kLinesAdded)) slots *= 2;
+  firstLine_.assign(slots, 0);
+  for (std::uint32_t index = 0; index < lines_.size(); ++index) {
+    const Line& line = lines_[index];
+    if (FirstLine(Key{KeyText(line), line.hash}) == kNone) Index(index);
   }
 }
+
+CacheSession::Key CacheSession::KeyOf(std::string_view text) { return Key{text, KeyHash(text)}; }
 
 std::uint32_t CacheSession::Keep(std::string_view text) {
   const auto at = static_cast<std::uint32_t>(text_.size());
@@ -118,19 +150,15 @@ std::uint32_t CacheSession::Keep(std::string_view text) {
   return at;
 }
 
-std::uint32_t CacheSession::FirstLine(std::string_view key, std::size_t hash) const {
+std::uint32_t CacheSession::FirstLine(const Key& key) const {
   if (firstLine_.empty()) return kNone;
   const std::size_t mask = firstLine_.size() - 1;
-  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+  for (std::size_t slot = key.hash & mask;; slot = (slot + 1) & mask) {
     const std::uint32_t held = firstLine_[slot];
     if (held == 0) return kNone;
     const Line& line = lines_[held - 1];
-    if (line.hash == hash && SameKey(KeyOf(line), key)) return held - 1;
+    if (line.hash == key.hash && SameKey(KeyText(line), key.text)) return held - 1;
   }
-}
-
-std::uint32_t CacheSession::FirstLine(std::string_view key) const {
-  return FirstLine(key, KeyHash(key));
 }
 
 void CacheSession::Index(std::uint32_t line) {
@@ -154,15 +182,13 @@ void CacheSession::GrowIndex() {
   }
 }
 
-void CacheSession::AddLine(std::string_view key, std::size_t hash, std::string_view value,
-                           bool hasEquals, std::uint32_t before) {
+void CacheSession::AddLine(const Key& key, std::string_view value, std::uint32_t before) {
   Line added;
-  added.keyAt = Keep(key);
-  added.keyLength = static_cast<std::uint32_t>(key.size());
+  added.keyAt = Keep(key.text);
+  added.keyLength = static_cast<std::uint32_t>(key.text.size());
   added.valueAt = Keep(value);
   added.valueLength = static_cast<std::uint32_t>(value.size());
-  added.hasEquals = hasEquals;
-  added.hash = hash;
+  added.hash = key.hash;
   const auto index = static_cast<std::uint32_t>(lines_.size());
   added.next = before;
   added.previous = before == kNone ? tail_ : lines_[before].previous;
@@ -178,17 +204,16 @@ void CacheSession::AddLine(std::string_view key, std::size_t hash, std::string_v
   Index(index);
 }
 
-std::optional<std::string_view> CacheSession::Find(std::string_view key) const {
+std::optional<std::string_view> CacheSession::Find(const Key& key) const {
   const std::uint32_t line = FirstLine(key);
   if (line == kNone || !lines_[line].hasEquals) return std::nullopt;
   return ValueOf(lines_[line]);
 }
 
-void CacheSession::Set(std::string_view key, std::string_view value, std::string_view after,
-                       std::string_view before) {
+void CacheSession::Set(const Key& key, std::string_view value, const Key& after,
+                       const Key& before) {
   if (!Enabled()) return;
-  const std::size_t hash = KeyHash(key);
-  if (const std::uint32_t found = FirstLine(key, hash); found != kNone) {
+  if (const std::uint32_t found = FirstLine(key); found != kNone) {
     Line& line = lines_[found];
     if (line.hasEquals && ValueOf(line) == value) return;
     line.valueAt = Keep(value);
@@ -198,10 +223,10 @@ void CacheSession::Set(std::string_view key, std::string_view value, std::string
     return;
   }
   std::uint32_t at = kNone;
-  if (!after.empty())
+  if (!after.text.empty())
     if (const std::uint32_t line = FirstLine(after); line != kNone) at = lines_[line].next;
-  if (at == kNone && !before.empty()) at = FirstLine(before);
-  AddLine(key, hash, value, true, at);
+  if (at == kNone && !before.text.empty()) at = FirstLine(before);
+  AddLine(key, value, at);
   changed_ = true;
 }
 
@@ -225,7 +250,7 @@ void CacheSession::Finish() noexcept {
     text.reserve(text_.size() + 2 * lines_.size() + 1);
     for (std::uint32_t at = head_; at != kNone; at = lines_[at].next) {
       const Line& line = lines_[at];
-      text += KeyOf(line);
+      text += KeyText(line);
       if (line.hasEquals) text.append("=").append(ValueOf(line));
       text.push_back('\0');
     }

@@ -19,6 +19,13 @@ struct ResolverContext;
 inline constexpr std::string_view kSiteSuffix = "@site";
 std::string SiteKey(std::string_view key);
 
+// A key of the section with its hash (keys match without regard to case),
+// for a caller that looks the same key up more than once.
+struct SectionKey {
+  std::string_view text;
+  std::size_t hash = 0;
+};
+
 class CacheSession {
  public:
   // Reads the context's section; with no file named, nothing is read or written.
@@ -26,16 +33,20 @@ class CacheSession {
   CacheSession(const CacheSession&) = delete;
   CacheSession& operator=(const CacheSession&) = delete;
 
+  using Key = SectionKey;
+  static Key KeyOf(std::string_view text);
+
   bool Enabled() const { return path_ != nullptr && section_ != nullptr; }
   // The trimmed value of the key's first line (keys without regard to case),
   // as the profile reader would find it; none when the section has none.
   // Valid until the next Set.
-  std::optional<std::string_view> Find(std::string_view key) const;
+  std::optional<std::string_view> Find(const Key& key) const;
+  std::optional<std::string_view> Find(std::string_view key) const { return Find(KeyOf(key)); }
   // Sets the key's first line to value. A new key goes right after the line
   // of `after`, or right before the line of `before`, when the section has
   // one; else at the end.
-  void Set(std::string_view key, std::string_view value, std::string_view after = {},
-           std::string_view before = {});
+  void Set(const Key& key, std::string_view value, const Key& after = {}, const Key& before = {});
+  void Set(std::string_view key, std::string_view value) { Set(KeyOf(key), value); }
 
   // An entry that had a line but had to be found by the scan.
   void NoteFoundAgain(std::string_view key);
@@ -67,7 +78,7 @@ class CacheSession {
     std::string first;
   };
 
-  std::string_view KeyOf(const Line& line) const {
+  std::string_view KeyText(const Line& line) const {
     return {text_.data() + line.keyAt, line.keyLength};
   }
   std::string_view ValueOf(const Line& line) const {
@@ -75,12 +86,10 @@ class CacheSession {
   }
   std::uint32_t Keep(std::string_view text);
   // The first line of the key (keys without regard to case), or kNone.
-  std::uint32_t FirstLine(std::string_view key, std::size_t hash) const;
-  std::uint32_t FirstLine(std::string_view key) const;
-  // Adds a line, linked before `before` (kNone: at the end); it becomes its
-  // key's first line when the key had none.
-  void AddLine(std::string_view key, std::size_t hash, std::string_view value, bool hasEquals,
-               std::uint32_t before);
+  std::uint32_t FirstLine(const Key& key) const;
+  // Adds a line, linked before `before` (kNone: at the end), as its key's
+  // first line.
+  void AddLine(const Key& key, std::string_view value, std::uint32_t before);
   void Index(std::uint32_t line);
   void GrowIndex();
 

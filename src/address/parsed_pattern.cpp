@@ -31,14 +31,25 @@ Table& TheTable() {
 void Parse(const char* text, std::size_t length, ParsedPattern* into) {
   ParsePattern(text, length, &into->bytes, &into->mask);
   into->textHash = PatternTextHash(text, length);
+  into->runs.clear();
+  const std::string& mask = into->mask;
+  for (std::size_t i = 0; i < mask.size();) {
+    if (mask[i] != 'x') {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < mask.size() && mask[end] == 'x') ++end;
+    into->runs.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end - i)});
+    i = end;
+  }
 }
 
 }  // namespace
 
 bool ParsedPattern::MatchesAt(const std::uint8_t* address) const {
-  const std::size_t length = mask.size();
-  for (std::size_t i = 0; i < length; ++i)
-    if (mask[i] != '?' && address[i] != static_cast<std::uint8_t>(bytes[i])) return false;
+  for (const Run& run : runs)
+    if (std::memcmp(address + run.at, bytes.data() + run.at, run.length) != 0) return false;
   return true;
 }
 

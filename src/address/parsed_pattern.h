@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "address/pattern.h"
 
@@ -14,6 +15,12 @@ struct ParsedPattern {
   std::string bytes;  // as ParsePattern gives them
   std::string mask;
   std::uint64_t textHash = 0;  // PatternTextHash of the whole text
+  // The runs of literal bytes, compared a run at a time.
+  struct Run {
+    std::uint32_t at;
+    std::uint32_t length;
+  };
+  std::vector<Run> runs;
   std::size_t Length() const { return mask.size(); }
   // True when every literal byte equals the memory at address + i; reads
   // Length() bytes.

@@ -101,28 +101,37 @@ Found ScanFor(const ResolverContext& context, const char* pattern, std::int32_t 
 }
 
 // An entry's two keys: its own, and its site line's (the same text and the
-// suffix), held in one string.
-struct EntryKeys {
-  std::string text;
-  std::size_t length = 0;
-  std::string_view Key() const { return {text.data(), length}; }
-  std::string_view Site() const { return text; }
-};
-
-EntryKeys KeysOf(const char* name, const char* pattern, std::int32_t offset,
-                 std::int32_t displacementOffset, std::int32_t instructionLength) {
-  EntryKeys keys;
-  if (name) {
-    // One allocation for both.
-    keys.text.reserve(std::strlen(name) + kSiteSuffix.size());
-    keys.text = name;
-  } else {
-    keys.text = CacheKey(name, pattern, offset, displacementOffset, instructionLength);
+// suffix), held in one string and each hashed once.
+class EntryKeys {
+ public:
+  EntryKeys(const char* name, const char* pattern, std::int32_t offset,
+            std::int32_t displacementOffset, std::int32_t instructionLength) {
+    std::string sigKey;
+    if (!name) sigKey = CacheKey(name, pattern, offset, displacementOffset, instructionLength);
+    const std::string_view own = name ? std::string_view(name) : std::string_view(sigKey);
+    const std::size_t length = own.size() + kSiteSuffix.size();
+    // Every name of the tables fits the buffer: no allocation per entry.
+    char* text = inline_;
+    if (length > sizeof inline_) {
+      long_.resize(length);
+      text = long_.data();
+    }
+    std::memcpy(text, own.data(), own.size());
+    std::memcpy(text + own.size(), kSiteSuffix.data(), kSiteSuffix.size());
+    key = CacheSession::KeyOf(std::string_view(text, own.size()));
+    site = CacheSession::KeyOf(std::string_view(text, length));
   }
-  keys.length = keys.text.size();
-  keys.text += kSiteSuffix;
-  return keys;
-}
+  // The two keys point into the object, which must stay where it is.
+  EntryKeys(const EntryKeys&) = delete;
+  EntryKeys& operator=(const EntryKeys&) = delete;
+
+  CacheSession::Key key;
+  CacheSession::Key site;
+
+ private:
+  char inline_[96];
+  std::string long_;
+};
 
 // The site the cache holds for an entry, when it is one the scan could have
 // found: inside the scanned region and the image's code, with the pattern
@@ -131,7 +140,7 @@ std::uintptr_t ProvenSite(const ResolverContext& context, const CacheSession& se
                           const EntryKeys& keys, const char* pattern, std::int32_t offset,
                           std::int32_t displacementOffset, std::size_t* matched) {
   const std::optional<std::string_view> text =
-      session.Find(IsOwnSite(offset, displacementOffset) ? keys.Key() : keys.Site());
+      session.Find(IsOwnSite(offset, displacementOffset) ? keys.key : keys.site);
   if (!text) return 0;
   const std::uint32_t value = platform::ProfileNumber(*text);
   if (value == 0) return 0;
@@ -153,9 +162,9 @@ std::uintptr_t ProvenSite(const ResolverContext& context, const CacheSession& se
 // it did not prove itself.
 bool HadLine(const CacheSession& session, const EntryKeys& keys, std::int32_t offset,
              std::int32_t displacementOffset) {
-  const std::optional<std::string_view> value = session.Find(keys.Key());
+  const std::optional<std::string_view> value = session.Find(keys.key);
   if (value && platform::ProfileNumber(*value) != 0) return true;
-  return !IsOwnSite(offset, displacementOffset) && session.Find(keys.Site()).has_value();
+  return !IsOwnSite(offset, displacementOffset) && session.Find(keys.site).has_value();
 }
 
 std::uintptr_t ResolveWith(const ResolverContext& context, CacheSession& session, const char* name,
@@ -164,8 +173,8 @@ std::uintptr_t ResolveWith(const ResolverContext& context, CacheSession& session
   // Ours to consume: gone before we return, on every path.
   KnownOffsets owned = std::move(known);
 
-  const EntryKeys keys = KeysOf(name, pattern, offset, displacementOffset, instructionLength);
-  const bool useCache = session.Enabled() && keys.length != 0;
+  const EntryKeys keys(name, pattern, offset, displacementOffset, instructionLength);
+  const bool useCache = session.Enabled() && !keys.key.text.empty();
 
   Found found;
   bool proven = false;
@@ -184,7 +193,7 @@ std::uintptr_t ResolveWith(const ResolverContext& context, CacheSession& session
           FollowFrom(found.site, matched, offset, displacementOffset, instructionLength);
     } else {
       if (useCache && HadLine(session, keys, offset, displacementOffset))
-        session.NoteFoundAgain(keys.Key());
+        session.NoteFoundAgain(keys.key.text);
       found = ScanFor(context, pattern, offset, displacementOffset, instructionLength);
     }
   }
@@ -193,14 +202,14 @@ std::uintptr_t ResolveWith(const ResolverContext& context, CacheSession& session
   if (useCache) {
     const std::string value = CacheValue(found.address, context.imageBase);
     if (proven) {
-      const std::optional<std::string_view> stored = session.Find(keys.Key());
-      if (!stored || *stored != value) session.NoteCorrected(keys.Key());
+      const std::optional<std::string_view> stored = session.Find(keys.key);
+      if (!stored || *stored != value) session.NoteCorrected(keys.key.text);
     }
     if (pattern && !IsOwnSite(offset, displacementOffset)) {
-      session.Set(keys.Key(), value, {}, keys.Site());
-      session.Set(keys.Site(), CacheValue(found.site, context.imageBase), keys.Key());
+      session.Set(keys.key, value, {}, keys.site);
+      session.Set(keys.site, CacheValue(found.site, context.imageBase), keys.key);
     } else {
-      session.Set(keys.Key(), value);
+      session.Set(keys.key, value);
     }
   }
   return found.address;
@@ -235,7 +244,7 @@ bool NeedsScan(const ResolverContext& context, const char* name, const char* pat
                std::int32_t instructionLength) {
   if (!pattern) return false;
   if (!context.session || !context.session->Enabled()) return true;
-  const EntryKeys keys = KeysOf(name, pattern, offset, displacementOffset, instructionLength);
+  const EntryKeys keys(name, pattern, offset, displacementOffset, instructionLength);
   std::size_t matched = 0;
   return ProvenSite(context, *context.session, keys, pattern, offset, displacementOffset,
                     &matched) == 0;
