@@ -238,23 +238,38 @@ void FillX86Code(std::uint8_t* out, std::size_t size, std::uint64_t seed) {
   }
 }
 
-std::size_t FirstMatch(const PatternBytes& s, const std::uint8_t* data, std::size_t size,
-                       std::size_t limit) {
+namespace {
+
+// Lowest position p in [from, limit) where the pattern matches, found by
+// looking for its literal byte at `probe` with memchr; `limit` when none.
+std::size_t FirstMatchFrom(const PatternBytes& s, const std::uint8_t* data, std::size_t size,
+                           std::size_t from, std::size_t limit, std::size_t probe) {
   if (s.size() > size) return limit;
   const std::size_t fits = size - s.size() + 1;
   const std::size_t end = limit < fits ? limit : fits;
-  // Look for the first literal byte with memchr, then compare the rest.
-  std::size_t first = 0;
-  while (first < s.size() && !s.literal[first]) ++first;
-  if (first == s.size()) return end > 0 ? 0 : limit;
-  for (std::size_t p = 0; p < end;) {
-    const void* hit = std::memchr(data + p + first, s.bytes[first], end - p);
+  if (probe == s.size()) return from < end ? from : limit;  // no literal: matches anywhere
+  for (std::size_t p = from; p < end;) {
+    const void* hit = std::memchr(data + p + probe, s.bytes[probe], end - p);
     if (!hit) break;
-    p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data) - first;
+    p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data) - probe;
     if (s.MatchesAt(data + p)) return p;
     ++p;
   }
   return limit;
+}
+
+std::size_t FirstLiteral(const PatternBytes& s) {
+  std::size_t first = 0;
+  while (first < s.size() && !s.literal[first]) ++first;
+  return first;
+}
+
+}  // namespace
+
+std::size_t FirstMatch(const PatternBytes& s, const std::uint8_t* data, std::size_t size,
+                       std::size_t limit) {
+  if (s.size() > size) return limit;
+  return FirstMatchFrom(s, data, size, 0, limit, FirstLiteral(s));
 }
 
 bool PlantSignatures(std::uint8_t* code, std::size_t size, const std::vector<Plant>& plants,
@@ -292,16 +307,45 @@ bool PlantSignatures(std::uint8_t* code, std::size_t size, const std::vector<Pla
     for (std::size_t i = 0; i < signatures[k].size(); ++i) owned[plants[k].at + i] = true;
   }
 
+  // Each signature is looked for by its literal byte rarest in the code: the
+  // same first matches as any other, far fewer candidates in large images.
+  std::vector<std::size_t> count(256, 0);
+  for (std::size_t i = 0; i < size; ++i) ++count[code[i]];
+  std::vector<std::size_t> probes;
+  for (const PatternBytes& s : signatures) {
+    std::size_t probe = FirstLiteral(s);
+    for (std::size_t i = probe; i < s.size(); ++i)
+      if (s.literal[i] && count[s.bytes[i]] < count[s.bytes[probe]]) probe = i;
+    probes.push_back(probe);
+  }
+
   // Break every earlier chance match, then look again: a changed byte could,
-  // however unlikely, complete another pattern somewhere.
+  // however unlikely, complete another pattern somewhere. A match made by a
+  // change covers the changed byte, so each search goes on from the first
+  // position that could, and a later pass looks only around the bytes
+  // changed since the signature's last search.
   static const std::uint8_t replacements[] = {0x90, 0xCC, 0x00, 0x48, 0x8B, 0xC3};
+  std::vector<std::size_t> changes;                        // changed positions, in order
+  std::vector<std::size_t> seenChanges(plants.size(), 0);  // changes before each one's search
   for (int pass = 0; pass < 100; ++pass) {
     bool changed = false;
     for (std::size_t k = 0; k < plants.size(); ++k) {
       const PatternBytes& s = signatures[k];
+      const std::size_t at = plants[k].at;
+      std::size_t from = 0;
+      if (pass > 0) {
+        // Only a window ending at a byte changed since the last search can
+        // hold a new match; the search goes on from the lowest that does.
+        from = at;
+        for (std::size_t c = seenChanges[k]; c < changes.size(); ++c) {
+          const std::size_t low = changes[c] + 1 > s.size() ? changes[c] + 1 - s.size() : 0;
+          for (std::size_t p = low; p <= changes[c] && p < from; ++p)
+            if (p + s.size() <= size && s.MatchesAt(code + p)) from = p;
+        }
+      }
       for (;;) {
-        std::size_t q = FirstMatch(s, code, size, plants[k].at);
-        if (q == plants[k].at) break;
+        std::size_t q = FirstMatchFrom(s, code, size, from, at, probes[k]);
+        if (q >= at) break;
         std::size_t victim = s.size();
         for (std::size_t i = 0; i < s.size(); ++i) {
           if (s.literal[i] && !owned[q + i]) {
@@ -318,8 +362,11 @@ bool PlantSignatures(std::uint8_t* code, std::size_t size, const std::vector<Pla
         do b = r.Pick(replacements);
         while (b == s.bytes[victim]);
         code[q + victim] = b;
+        changes.push_back(q + victim);
         changed = true;
+        from = q + victim + 1 > s.size() ? q + victim + 1 - s.size() : 0;
       }
+      seenChanges[k] = changes.size();
     }
     if (!changed) return true;
   }

@@ -35,19 +35,28 @@ std::uintptr_t AddSigned(std::uintptr_t address, std::int64_t delta) {
   return address + static_cast<std::uintptr_t>(delta);
 }
 
+// Whether the size bytes at address lie in [begin, end).
+bool Inside(std::uintptr_t address, std::size_t size, std::uintptr_t begin, std::uintptr_t end) {
+  return address >= begin && end >= address && end - address >= size;
+}
+
 // What an entry whose pattern matched at site stands for: site + offset, and
 // when there is a displacement, the place it leads to. The scan and the warm
 // start both read it here. `matched` bytes from the site were just read by
-// the match test: a displacement among them is read as it is (the protection
-// change could only make readable what was just read), one beyond them
-// through the protection change.
-std::uintptr_t FollowFrom(std::uintptr_t site, std::size_t matched, std::int32_t offset,
-                          std::int32_t displacementOffset, std::int32_t instructionLength) {
+// the match test, and the scan may read any byte of its region: a
+// displacement among those is read as it is (the protection change could
+// only make readable what is readable already), one elsewhere through the
+// protection change. On Linux that change reads the process's memory map
+// twice, most of a cold start's time outside the scan.
+std::uintptr_t FollowFrom(const ScanRegion& region, std::uintptr_t site, std::size_t matched,
+                          std::int32_t offset, std::int32_t displacementOffset,
+                          std::int32_t instructionLength) {
   std::uintptr_t a = AddSigned(site, offset);
   if (displacementOffset == 0) return a;
   const std::uintptr_t at = AddSigned(a, displacementOffset);
   std::int32_t d = 0;
-  if (at >= site && at - site <= matched && matched - (at - site) >= sizeof d)
+  if (Inside(at, sizeof d, site, site + matched) ||
+      Inside(at, sizeof d, region.begin, region.readEnd))
     std::memcpy(&d, reinterpret_cast<const void*>(at), sizeof d);
   else
     d = ReadDisplacement(at);
@@ -95,8 +104,8 @@ Found ScanFor(const ResolverContext& context, const char* pattern, std::int32_t 
 
   found.site = signature.matches.front();
   // The match test has just read the pattern's bytes there.
-  found.address =
-      FollowFrom(found.site, signature.length, offset, displacementOffset, instructionLength);
+  found.address = FollowFrom(RegionFor(context), found.site, signature.length, offset,
+                             displacementOffset, instructionLength);
   return found;
 }
 
@@ -189,8 +198,8 @@ std::uintptr_t ResolveWith(const ResolverContext& context, CacheSession& session
     if (found.site != 0) {
       // Whatever the entry's own line says: its site proves the address.
       proven = true;
-      found.address =
-          FollowFrom(found.site, matched, offset, displacementOffset, instructionLength);
+      found.address = FollowFrom(RegionFor(context), found.site, matched, offset,
+                                 displacementOffset, instructionLength);
     } else {
       if (useCache && HadLine(session, keys, offset, displacementOffset))
         session.NoteFoundAgain(keys.key.text);

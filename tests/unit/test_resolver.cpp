@@ -1,8 +1,10 @@
 // The resolver: its sources in order, displacements, the cache file's keys,
 // values and sections, and its failures.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -243,6 +245,94 @@ TEST_F(ResolverTest, RefusedDisplacementCountsAsZero) {
   // Give the page back so the buffer's own cleanup unmaps what it mapped.
   mmap(tail.data() + 16, lw_test::PageSize(), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
        -1, 0);
+}
+
+TEST_F(ResolverTest, DisplacementInTheRegionIsReadAsItIsOneOutsideThroughProtect) {
+  // 32 bytes before a PROT_NONE page. "48 8B 05" at 8 has its displacement
+  // in the buffer; at 29, its displacement lies in the inaccessible page,
+  // where only the protection change can read it (a plain read would fault).
+  lw_test::GuardedBuffer code(32);
+  std::memset(code.data(), 0x90, 32);
+  const std::uint8_t inside[] = {0x48, 0x8B, 0x05, 0x10, 0x20, 0x30, 0x00};
+  const std::uint8_t tail[] = {0x48, 0x8B, 0x05};
+  std::memcpy(code.data() + 8, inside, sizeof inside);
+  std::memcpy(code.data() + 29, tail, sizeof tail);
+  std::uint8_t* guard = code.data() + 32;
+  ASSERT_EQ(mprotect(guard, lw_test::PageSize(), PROT_READ | PROT_WRITE), 0);
+  std::memcpy(guard, inside + 3, 4);
+  ASSERT_EQ(mprotect(guard, lw_test::PageSize(), PROT_NONE), 0);
+
+  const std::uintptr_t base = code.address();
+  struct Case {
+    const char* what;
+    std::size_t begin, positions, readEnd;  // the region, from the buffer's start
+    std::uintptr_t expected;
+  } const cases[] = {
+      {"in the region, past the matched bytes: read as it is", 0, 32, 32, base + 8 + 7 + 0x302010},
+      {"the same bytes past the region's end: through Protect, the same address", 0, 9, 11,
+       base + 8 + 7 + 0x302010},
+      {"in the inaccessible page: through Protect", 29, 1, 32, base + 29 + 7 + 0x302010},
+  };
+  for (const Case& c : cases) {
+    lw::address::SignatureMatchMemo own;
+    lw::address::ScanRegion r{base + c.begin, c.positions, base + c.readEnd};
+    ResolverContext context = Context(false);
+    context.memo = &own;
+    context.region = &r;
+    EXPECT_EQ(ResolveAddressIn(context, nullptr, {}, "48 8B 05", 0, 3, 7), c.expected) << c.what;
+  }
+
+  // Unmapped, Protect refuses and the displacement counts as 0.
+  ASSERT_EQ(munmap(guard, lw_test::PageSize()), 0);
+  lw::address::SignatureMatchMemo own;
+  lw::address::ScanRegion r{base + 29, 1, base + 32};
+  ResolverContext context = Context(false);
+  context.memo = &own;
+  context.region = &r;
+  EXPECT_EQ(ResolveAddressIn(context, nullptr, {}, "48 8B 05", 0, 3, 7), base + 29 + 7);
+  mmap(guard, lw_test::PageSize(), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+}
+
+TEST_F(ResolverTest, DisplacementInTheRegionIsReadWhereProtectWouldBeRefused) {
+  // A file mapped shared from a read-only descriptor: readable, but it can't
+  // be made writable, so Protect refuses. In the region the displacement is
+  // read anyway; past the region's end it counts as 0.
+  const std::string path = dir.File("code.bin");
+  {
+    std::string bytes(64, '\x90');
+    const char code[] = {'\x48', '\x8B', '\x05', '\x10', '\x20', '\x30', '\x00'};
+    bytes.replace(8, sizeof code, code, sizeof code);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  const int fd = open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  void* m = mmap(nullptr, 64, PROT_READ, MAP_SHARED, fd, 0);
+  close(fd);
+  ASSERT_NE(m, MAP_FAILED);
+  const auto base = reinterpret_cast<std::uintptr_t>(m);
+  std::uint32_t ignored = 0;
+  ASSERT_FALSE(lw::platform::Protect(base + 11, 4, lw::platform::kPageExecuteReadWrite, &ignored));
+
+  struct Case {
+    const char* what;
+    std::size_t positions, readEnd;
+    std::uintptr_t expected;
+  } const cases[] = {
+      {"in the region", 64, 64, base + 8 + 7 + 0x302010},
+      {"past the region's end", 9, 11, base + 8 + 7},
+  };
+  for (const Case& c : cases) {
+    lw::address::SignatureMatchMemo own;
+    lw::address::ScanRegion r{base, c.positions, base + c.readEnd};
+    ResolverContext context = Context(false);
+    context.memo = &own;
+    context.region = &r;
+    EXPECT_EQ(ResolveAddressIn(context, nullptr, {}, "48 8B 05", 0, 3, 7), c.expected) << c.what;
+  }
+  munmap(m, 64);
 }
 
 TEST_F(ResolverTest, NothingToGoOnThrowsAndWritesNothing) {
