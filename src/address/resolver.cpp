@@ -87,8 +87,8 @@ Found ScanFor(const ResolverContext& context, const char* pattern, std::int32_t 
   const ParsedPattern& parsed = ParsedPatternOf(pattern, &scratch);
   if (const std::uintptr_t remembered = FirstRememberedMatch(memo, parsed)) {
     found.site = remembered;
-    found.address =
-        FollowFrom(found.site, parsed.Length(), offset, displacementOffset, instructionLength);
+    found.address = FollowFrom(RegionFor(context), found.site, parsed.Length(), offset,
+                               displacementOffset, instructionLength);
     return found;
   }
   SignaturePattern signature(pattern, std::strlen(pattern), memo);
