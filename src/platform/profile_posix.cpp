@@ -453,7 +453,27 @@ bool ProfileWriteSection(const char* section, const char* lines, const char* pat
   bool utf16 = false;
   ReadWholeFile(path, &content, &utf16);
   std::string_view sectionName = Trim(section);
-  Location at = Locate(content, sectionName, nullptr);
+  // One pass: where the section is, and its comments and blank lines, which
+  // stay, after the new key lines.
+  Location at;
+  at.sectionEnd = content.size();
+  std::string kept;
+  ForEachLine(content, [&](const Line& line) {
+    if (line.kind == LineKind::kSection) {
+      if (at.sectionFound) {
+        at.sectionEnd = line.begin;
+        return false;
+      }
+      if (SameName(line.name, sectionName)) {
+        at.sectionFound = true;
+        at.header = line;
+      }
+      return true;
+    }
+    if (at.sectionFound && line.kind != LineKind::kKey && line.kind != LineKind::kBare)
+      kept.append(content, line.begin, line.next - line.begin);
+    return true;
+  });
   if (!at.sectionFound) {
     std::string added;
     if (content.size() > BodyStart(content) && content.back() != '\n' && content.back() != '\r')
@@ -463,15 +483,7 @@ bool ProfileWriteSection(const char* section, const char* lines, const char* pat
     return WriteWholeFile(path, content, utf16);
   }
   // The section's key lines give way to the new ones, right after its
-  // header; its comments and blank lines stay, after them.
-  std::string kept;
-  std::size_t begin = at.header.next;
-  while (begin < at.sectionEnd) {
-    Line line = Classify(content, begin);
-    if (line.kind != LineKind::kKey && line.kind != LineKind::kBare)
-      kept.append(content, line.begin, line.next - line.begin);
-    begin = line.next;
-  }
+  // header.
   std::string written;
   written.reserve(content.size() + kNewLine.size() + body.size());
   written.append(content, 0, at.header.next);
