@@ -110,7 +110,7 @@ Found ScanFor(const ResolverContext& context, const char* pattern, std::int32_t 
 }
 
 // An entry's two keys: its own, and its site line's (the same text and the
-// suffix), held in one string and each hashed once.
+// suffix), side by side in one buffer and each hashed once.
 class EntryKeys {
  public:
   EntryKeys(const char* name, const char* pattern, std::int32_t offset,
