@@ -29,7 +29,14 @@ std::mutex g_profileLock;
 
 constexpr std::string_view kNewLine = "\r\n";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+// White space as the profile functions trim it, and the DOS end-of-file mark.
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\x1A';
+}
+
+// Names and values are C strings to the profile functions: a NUL in the
+// file ends them.
+std::string_view UpToNul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -148,8 +155,9 @@ bool WriteWholeFile(const char* path, std::string_view content, bool utf16) {
   return ok;
 }
 
-// kBare: text without '=' that is no header and no comment, which the
-// section functions take as a key without a value.
+// kBare: text without '=' that is no header and no comment: a key without
+// a value, listed by the section functions and found by the key functions,
+// which answer the default for it.
 enum class LineKind { kOther, kSection, kKey, kBare };
 
 // One line of the file. `end` is where its text stops (before CR LF or LF),
@@ -189,21 +197,23 @@ Line Classify(std::string_view content, std::size_t begin) {
   std::string_view text = Trim(content.substr(begin, line.end - begin));
   if (text.empty() || text.front() == ';') return line;
   if (text.front() == '[') {
-    std::size_t close = text.find(']');
-    if (close == std::string_view::npos) return line;  // not a header, not a key either
-    line.kind = LineKind::kSection;
-    line.name = Trim(text.substr(1, close - 1));
-    return line;
+    // The name runs to the line's last ']'; without one, the line is a key.
+    std::size_t close = text.rfind(']');
+    if (close != std::string_view::npos) {
+      line.kind = LineKind::kSection;
+      line.name = UpToNul(Trim(text.substr(1, close - 1)));
+      return line;
+    }
   }
   std::size_t equals = text.find('=');
   if (equals == std::string_view::npos) {
-    line.kind = LineKind::kBare;
-    line.name = text;
+    line.name = UpToNul(text);
+    if (!line.name.empty()) line.kind = LineKind::kBare;
     return line;
   }
   line.kind = LineKind::kKey;
-  line.name = Trim(text.substr(0, equals));
-  line.value = Trim(text.substr(equals + 1));
+  line.name = UpToNul(Trim(text.substr(0, equals)));
+  line.value = UpToNul(Trim(text.substr(equals + 1)));
   return line;
 }
 
@@ -224,7 +234,7 @@ void ForEachLine(std::string_view content, Visit visit) {
 }
 
 // Where a section and one of its keys sit. Only the first section of a name
-// counts, and in it the first line of the key.
+// counts, and in it the first line of the key, with or without a value.
 struct Location {
   bool sectionFound = false;
   Line header;
@@ -251,8 +261,8 @@ Location Locate(std::string_view content, std::string_view section, const char* 
       }
       return true;
     }
-    if (at.sectionFound && line.kind == LineKind::kKey) {
-      at.afterLastKey = line.next;
+    if (at.sectionFound && (line.kind == LineKind::kKey || line.kind == LineKind::kBare)) {
+      if (line.kind == LineKind::kKey) at.afterLastKey = line.next;
       if (key && !at.keyFound && SameName(line.name, keyName)) {
         at.keyFound = true;
         at.keyLine = line;
@@ -277,7 +287,7 @@ bool LookUp(const char* section, const char* key, const char* path, std::string*
             std::string_view* value) {
   if (!section || !key || !ReadWholeFile(path, content)) return false;
   Location at = Locate(*content, Trim(section), key);
-  if (!at.keyFound) return false;
+  if (!at.keyFound || at.keyLine.kind != LineKind::kKey) return false;
   *value = Unquote(at.keyLine.value);
   return true;
 }
@@ -292,8 +302,8 @@ std::uint32_t CopyOut(std::string_view text, char* buffer, std::uint32_t size) {
 }
 
 // A list of names, each ending in a null, then one more null. When it does
-// not fit, the last name is cut and followed by two nulls, and the count is
-// size - 2.
+// not fit, with its last null, in size - 1 characters, it is cut there and
+// followed by two nulls, and the count is size - 2.
 std::uint32_t CopyOutList(std::string_view list, char* buffer, std::uint32_t size) {
   if (!buffer || size == 0) return 0;
   if (size == 1) {
@@ -304,7 +314,7 @@ std::uint32_t CopyOutList(std::string_view list, char* buffer, std::uint32_t siz
     buffer[0] = buffer[1] = '\0';
     return 0;
   }
-  if (list.size() < size) {
+  if (list.size() <= size - 2) {
     std::memcpy(buffer, list.data(), list.size());
     buffer[list.size()] = '\0';
     return static_cast<std::uint32_t>(list.size());
@@ -315,15 +325,17 @@ std::uint32_t CopyOutList(std::string_view list, char* buffer, std::uint32_t siz
 }
 
 // The section names of the file (section null) or the key names of the
-// first section of that name (key null), as Windows lists them.
+// first section of that name (key null), as Windows lists them: a section
+// without a name is not listed, and a section asked for by name is, as
+// by GetPrivateProfileSectionA, not trimmed.
 std::string NameList(const char* section, const std::string& content) {
   std::string list;
-  std::string_view wanted = section ? Trim(section) : std::string_view{};
+  std::string_view wanted = section ? std::string_view(section) : std::string_view{};
   bool inside = false, seen = false;
   ForEachLine(content, [&](const Line& line) {
     if (line.kind == LineKind::kSection) {
       if (!section) {
-        list.append(line.name).push_back('\0');
+        if (!line.name.empty()) list.append(line.name).push_back('\0');
         return true;
       }
       if (seen) return false;
@@ -354,16 +366,25 @@ std::uint32_t ProfileReadString(const char* section, const char* key, const char
                                 char* buffer, std::uint32_t size, const char* path) {
   std::lock_guard<std::mutex> hold(g_profileLock);
   std::string content;
-  if (!section || !key) {
+  std::string_view fallback = defaultValue ? defaultValue : "";
+  if (!section) {
     if (!ReadWholeFile(path, &content)) return CopyOutList({}, buffer, size);
     return CopyOutList(NameList(section, content), buffer, size);
   }
+  if (!key) {
+    std::string list;
+    if (ReadWholeFile(path, &content)) list = NameList(section, content);
+    // A section without keys (or missing) answers the default, as text; so
+    // does one whose first key has no name, as the list then reads empty.
+    // A buffer of 2 has no room for a name, and gets the default too.
+    if (size > 2 && !list.empty() && list.front() != '\0') return CopyOutList(list, buffer, size);
+    return CopyOut(Unquote(fallback), buffer, size);
+  }
+  // For a key, Windows drops trailing blanks of the default.
+  while (!fallback.empty() && fallback.back() == ' ') fallback.remove_suffix(1);
   std::string_view value;
   if (LookUp(section, key, path, &content, &value)) return CopyOut(value, buffer, size);
-  // Windows drops trailing blanks of the default.
-  std::string_view fallback = defaultValue ? defaultValue : "";
-  while (!fallback.empty() && fallback.back() == ' ') fallback.remove_suffix(1);
-  return CopyOut(fallback, buffer, size);
+  return CopyOut(Unquote(fallback), buffer, size);
 }
 
 bool ProfileWriteString(const char* section, const char* key, const char* value, const char* path) {
@@ -416,7 +437,8 @@ std::uint32_t ProfileReadSection(const char* section, char* buffer, std::uint32_
   std::string list;
   if (section && ReadWholeFile(path, &content)) {
     list.reserve(content.size());  // never longer than the file
-    std::string_view wanted = Trim(section);
+    // The name asked for is not trimmed, unlike the key functions'.
+    std::string_view wanted = section;
     bool inside = false, seen = false;
     ForEachLine(content, [&](const Line& line) {
       if (line.kind == LineKind::kSection) {
