@@ -421,6 +421,15 @@ Scaled& ScaledImage(std::int64_t mib, std::int64_t patterns, CodeSource source) 
 // The filter of each tier, by the fourth argument.
 constexpr ScanMethod kTiers[] = {ScanMethod::kFast, ScanMethod::kSsse3, ScanMethod::kSse2};
 
+// LW_BENCH_SECOND_STAGE=block or =batched forces the filter's second stage,
+// to measure both forms over one image; by default the pass chooses.
+lw::address::SecondStage SecondStageWanted() {
+  const char* wanted = std::getenv("LW_BENCH_SECOND_STAGE");
+  if (wanted && std::strcmp(wanted, "block") == 0) return lw::address::SecondStage::kPerBlock;
+  if (wanted && std::strcmp(wanted, "batched") == 0) return lw::address::SecondStage::kBatched;
+  return lw::address::SecondStage::kChosen;
+}
+
 void BM_OnePassScaling(benchmark::State& state) {
   const auto source = state.range(2) ? CodeSource::kFile : CodeSource::kFiller;
   const ScanMethod method = kTiers[state.range(3)];
@@ -439,8 +448,10 @@ void BM_OnePassScaling(benchmark::State& state) {
       pointers.push_back(records.back().get());
     }
     state.ResumeTiming();
-    Timed(&totalMs,
-          [&] { lw::address::ScanFirstMatches(pointers, scaled.image->region(), method, &stats); });
+    Timed(&totalMs, [&] {
+      lw::address::ScanFirstMatches(pointers, scaled.image->region(), method, &stats,
+                                    SecondStageWanted());
+    });
     state.PauseTiming();
     for (std::size_t i = 0; i < records.size(); ++i) {
       if (records[i]->matches.empty() || records[i]->matches.front() != scaled.firsts[i])
@@ -458,6 +469,7 @@ void BM_OnePassScaling(benchmark::State& state) {
   state.counters["plain_ms"] = scaled.plainMs;
   state.counters["plain_per_fast"] = scaled.plainMs / (totalMs / runs);
   state.counters["buckets"] = stats.buckets;
+  state.counters["batched"] = stats.batched;
   // Percent of the positions the pass went through (those the filter
   // looked at) that passed its first stage, and that held an anchor.
   const double positions = static_cast<double>(stats.positions ? stats.positions : 1);

@@ -1,6 +1,7 @@
 #include "address/scan_batch.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -20,6 +21,8 @@ struct Anchor {
   std::uint32_t record;
   std::uint32_t check = 0;
   std::uint8_t checkByte = 0;
+  std::uint8_t settled = 0;
+  std::size_t lastStart = 0;
 };
 
 // The rarest literal of p outside the anchor's two (the anchor's first when
@@ -60,7 +63,7 @@ detail::FilterKind KindFor(ScanMethod method) {
 }  // namespace
 
 void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegion& region,
-                      ScanMethod method, OnePassStats* stats) {
+                      ScanMethod method, OnePassStats* stats, SecondStage secondStage) {
   std::vector<detail::AnchorChoice> choices;
   std::vector<std::uint32_t> owners;
   std::vector<std::uint64_t> hashes;
@@ -86,13 +89,16 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
   // small one. The anchors are chosen by what these show.
   detail::CodeShares shares;
   constexpr std::size_t kSamples = 64, kSampleSize = 2048;
+  std::vector<std::pair<const std::uint8_t*, std::size_t>> samples;
   if (span <= kSamples * kSampleSize) {
-    shares.AddSample(base, span);
+    samples.emplace_back(base, span);
   } else {
     for (std::size_t i = 0; i < kSamples; ++i)
-      shares.AddSample(base + (span - kSampleSize) / (kSamples - 1) * i, kSampleSize);
+      samples.emplace_back(base + (span - kSampleSize) / (kSamples - 1) * i, kSampleSize);
   }
+  for (const auto& [data, size] : samples) shares.AddSample(data, size);
   detail::PairFilter filter(KindFor(method), choices, shares);
+  filter.ChooseSecondStage(secondStage, samples);
   std::vector<Anchor> anchors;
   std::uint32_t maxOffset = 0;
   for (std::size_t i = 0; i < choices.size(); ++i) {
@@ -108,16 +114,33 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
     return a.key != b.key ? a.key < b.key : a.record < b.record;
   });
   // Which keys are anchors (a bitmap that stays in the first-level cache),
-  // and where each key's anchors begin.
+  // and where each key's anchors lie: the key's rank among the anchor keys,
+  // from a count per 64 keys and the bits below it, indexes their ranges.
+  // All of it stays in the first-level cache, as does the anchors' own data.
   std::vector<std::uint64_t> keys(65536 / 64, 0);
-  std::vector<std::uint32_t> firstOf(65536, 0);
-  for (std::size_t i = anchors.size(); i-- > 0;) {
-    keys[anchors[i].key >> 6] |= std::uint64_t{1} << (anchors[i].key & 63);
-    firstOf[anchors[i].key] = static_cast<std::uint32_t>(i);
-  }
+  for (const Anchor& a : anchors) keys[a.key >> 6] |= std::uint64_t{1} << (a.key & 63);
+  const std::vector<std::uint64_t> present = keys;
+  std::vector<std::uint16_t> rankBase(65536 / 64 + 1, 0);
+  for (std::size_t w = 0; w < 65536 / 64; ++w)
+    rankBase[w + 1] = static_cast<std::uint16_t>(rankBase[w] + std::popcount(present[w]));
+  std::vector<std::uint32_t> rangeStart;
+  for (std::size_t i = 0; i < anchors.size(); ++i)
+    if (i == 0 || anchors[i].key != anchors[i - 1].key)
+      rangeStart.push_back(static_cast<std::uint32_t>(i));
+  rangeStart.push_back(static_cast<std::uint32_t>(anchors.size()));
 
-  std::vector<std::uint8_t> settled(records.size(), 0);
   std::size_t open = anchors.size();
+  // The highest start at which each record lies within the region and the
+  // readable bytes; a record that fits nowhere is settled at once.
+  for (Anchor& a : anchors) {
+    const std::size_t length = records[a.record]->length;
+    if (region.positions == 0 || length > readable) {
+      a.settled = 1;
+      --open;
+      continue;
+    }
+    a.lastStart = std::min<std::size_t>(region.positions - 1, readable - length);
+  }
   // Anchor positions to look at: every start position plus the largest anchor
   // offset, and never a 16-bit read past the readable end.
   std::size_t last = region.positions + maxOffset;
@@ -132,27 +155,32 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
   auto look = [&](std::size_t q) {
     std::uint16_t key;
     std::memcpy(&key, base + q, sizeof key);
-    if (((keys[key >> 6] >> (key & 63)) & 1) == 0) return;
+    const std::uint64_t word = keys[key >> 6];
+    if (((word >> (key & 63)) & 1) == 0) return;
     ++anchored;
+    const std::uint64_t below = present[key >> 6] & ((std::uint64_t{1} << (key & 63)) - 1);
+    const std::size_t rank = rankBase[key >> 6] + static_cast<std::size_t>(std::popcount(below));
+    Anchor* const begin = anchors.data() + rangeStart[rank];
+    Anchor* const end = anchors.data() + rangeStart[rank + 1];
     bool settledHere = false;
-    for (std::size_t i = firstOf[key]; i < anchors.size() && anchors[i].key == key; ++i) {
-      const Anchor& a = anchors[i];
-      if (settled[a.record] || q < a.offset) continue;
-      SignaturePattern& record = *records[a.record];
-      std::size_t start = q - a.offset;
+    for (Anchor* a = begin; a != end; ++a) {
+      // Before the anchor's offset the start wraps around and is past any
+      // last start.
+      const std::size_t start = q - a->offset;
+      if (a->settled || start > a->lastStart || base[start + a->check] != a->checkByte) continue;
+      SignaturePattern& record = *records[a->record];
       // Positions ascend with q, so the first that matches is the lowest.
-      if (start >= region.positions || record.length > readable - start) continue;
-      if (base[start + a.check] != a.checkByte || !record.MatchesAt(base + start)) continue;
+      if (!record.MatchesAt(base + start)) continue;
       record.Record(region.begin + start, region.readEnd);
-      settled[a.record] = 1;
+      a->settled = 1;
       settledHere = true;
       --open;
     }
     // A pair whose signatures are all found is of no more use: the filter
     // stops handing over its positions.
     if (!settledHere) return;
-    for (std::size_t i = firstOf[key]; i < anchors.size() && anchors[i].key == key; ++i)
-      if (!settled[anchors[i].record]) return;
+    for (Anchor* a = begin; a != end; ++a)
+      if (!a->settled) return;
     keys[key >> 6] &= ~(std::uint64_t{1} << (key & 63));
     filter.Drop(key);
   };
@@ -178,6 +206,7 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
     stats->passed = passed;
     stats->anchored = anchored;
     stats->buckets = filter.buckets();
+    stats->batched = filter.batched();
   }
 }
 

@@ -23,9 +23,19 @@ struct OnePassStats {
   std::size_t passed = 0;
   std::size_t anchored = 0;
   int buckets = 0;
+  bool batched = false;  // the second stage ran batched (see SecondStage)
 };
 
+// How the filter's second stage takes what the first let through: a block
+// at a time behind one test for an empty block (cheap where most blocks
+// are), or batched, every position gathered without a branch on the data
+// and looked up in one run (cheaper where most blocks hold one). kChosen
+// decides from the share of positions the first stage lets through in the
+// region's samples.
+enum class SecondStage { kChosen, kPerBlock, kBatched };
+
 void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegion& region,
-                      ScanMethod method = ScanMethod::kFast, OnePassStats* stats = nullptr);
+                      ScanMethod method = ScanMethod::kFast, OnePassStats* stats = nullptr,
+                      SecondStage secondStage = SecondStage::kChosen);
 
 }  // namespace lw::address

@@ -85,6 +85,42 @@ LW_FILTER_INLINE std::size_t Exact(std::uint64_t passed, const std::uint8_t* at,
   return n;
 }
 
+// Batched, the first half: the positions of `passed` (bit i for q + i)
+// appended to out at n. Four are written whatever the mask holds (the
+// count moves by the real number), so that a block with one or two takes
+// no branch; only a fifth takes a loop. Needs room for four at n.
+LW_FILTER_INLINE std::size_t Gather(std::uint64_t passed, std::size_t q, std::size_t* out,
+                                    std::size_t n, std::size_t& passedCount) {
+  const auto found = static_cast<std::size_t>(std::popcount(passed));
+  passedCount += found;
+  std::size_t* at = out + n;
+  for (int i = 0; i < 4; ++i) {
+    at[i] = q + static_cast<std::size_t>(std::countr_zero(passed));
+    passed &= passed - 1;
+  }
+  for (std::size_t i = 4; passed != 0; ++i) {
+    at[i] = q + static_cast<std::size_t>(std::countr_zero(passed));
+    passed &= passed - 1;
+  }
+  return n + found;
+}
+
+// Batched, the second half: of out[0 .. n), those holding an anchor's exact
+// pair are kept, in order, in place; each is written and the count moves
+// by the bitmap's bit.
+LW_FILTER_INLINE std::size_t KeepAnchored(const std::uint8_t* base, const std::uint64_t* pairs,
+                                          std::size_t* out, std::size_t n) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t q = out[i];
+    std::uint16_t key;
+    std::memcpy(&key, base + q, sizeof key);
+    out[kept] = q;
+    kept += static_cast<std::size_t>((pairs[key >> 6] >> (key & 63)) & 1);
+  }
+  return kept;
+}
+
 // The rarest of the keys whose first byte `allowed` accepts (ties: the
 // earliest), or the choice's size when none is.
 template <class Allowed>
@@ -133,7 +169,7 @@ LW_FILTER_AVX2 LW_FILTER_INLINE std::uint32_t BucketBlockAvx2(const std::uint8_t
       _mm256_movemask_epi8(_mm256_cmpeq_epi8(any, _mm256_setzero_si256())));
 }
 
-template <bool kTwoGroups>
+template <bool kTwoGroups, bool kBatched>
 LW_FILTER_AVX2 std::size_t FindInBucketsAvx2(const std::uint8_t* tables, const std::uint64_t* pairs,
                                              const std::uint8_t* base, std::size_t from,
                                              std::size_t to, std::size_t* out, std::size_t capacity,
@@ -148,13 +184,21 @@ LW_FILTER_AVX2 std::size_t FindInBucketsAvx2(const std::uint8_t* tables, const s
     const std::uint64_t hits =
         BucketBlockAvx2<kTwoGroups>(t, base + q) |
         static_cast<std::uint64_t>(BucketBlockAvx2<kTwoGroups>(t, base + q + kBlock)) << 32;
-    n = Exact(hits, base + q, pairs, q, out, n, through);
+    if constexpr (kBatched)
+      n = Gather(hits, q, out, n, through);
+    else
+      n = Exact(hits, base + q, pairs, q, out, n, through);
     q += 2 * kBlock;
   }
   if (to - q >= kBlock && capacity - n >= kBlock) {
-    n = Exact(BucketBlockAvx2<kTwoGroups>(tables, base + q), base + q, pairs, q, out, n, through);
+    const std::uint64_t hits = BucketBlockAvx2<kTwoGroups>(tables, base + q);
+    if constexpr (kBatched)
+      n = Gather(hits, q, out, n, through);
+    else
+      n = Exact(hits, base + q, pairs, q, out, n, through);
     q += kBlock;
   }
+  if constexpr (kBatched) n = KeepAnchored(base, pairs, out, n);
   *passed += through;
   *count = n;
   return q;
@@ -191,7 +235,7 @@ LW_FILTER_SSSE3 LW_FILTER_INLINE std::uint32_t BucketHalfSsse3(const std::uint8_
 }
 
 // The bucket filter 16 positions at a time, for processors without AVX2.
-template <bool kTwoGroups>
+template <bool kTwoGroups, bool kBatched>
 LW_FILTER_SSSE3 std::size_t FindInBucketsSsse3(const std::uint8_t* tables,
                                                const std::uint64_t* pairs, const std::uint8_t* base,
                                                std::size_t from, std::size_t to, std::size_t* out,
@@ -199,6 +243,19 @@ LW_FILTER_SSSE3 std::size_t FindInBucketsSsse3(const std::uint8_t* tables,
                                                std::size_t* passed) {
   std::size_t n = 0, through = 0;
   std::size_t q = from;
+  // Batched, 64 positions go to one gather: its fixed cost is per call.
+  while (kBatched && to - q >= 2 * kBlock && capacity - n >= 2 * kBlock) {
+    if (to - q > kPrefetchAhead)
+      _mm_prefetch(reinterpret_cast<const char*>(base + q + kPrefetchAhead), _MM_HINT_T0);
+    const std::uint8_t* t = tables;
+    LW_RELOAD_EACH_BLOCK(t);
+    std::uint64_t hits = 0;
+    for (unsigned h = 0; h < 4; ++h)
+      hits |= static_cast<std::uint64_t>(BucketHalfSsse3<kTwoGroups>(t, base + q + 16 * h))
+              << (16 * h);
+    n = Gather(hits, q, out, n, through);
+    q += 2 * kBlock;
+  }
   while (to - q >= kBlock && capacity - n >= kBlock) {
     if (to - q > kPrefetchAhead)
       _mm_prefetch(reinterpret_cast<const char*>(base + q + kPrefetchAhead), _MM_HINT_T0);
@@ -206,14 +263,19 @@ LW_FILTER_SSSE3 std::size_t FindInBucketsSsse3(const std::uint8_t* tables,
     LW_RELOAD_EACH_BLOCK(t);
     const std::uint64_t hits = BucketHalfSsse3<kTwoGroups>(t, base + q) |
                                (BucketHalfSsse3<kTwoGroups>(t, base + q + 16) << 16);
-    n = Exact(hits, base + q, pairs, q, out, n, through);
+    if constexpr (kBatched)
+      n = Gather(hits, q, out, n, through);
+    else
+      n = Exact(hits, base + q, pairs, q, out, n, through);
     q += kBlock;
   }
+  if constexpr (kBatched) n = KeepAnchored(base, pairs, out, n);
   *passed += through;
   *count = n;
   return q;
 }
 
+template <bool kBatched>
 std::size_t FindInCoverSse2(const std::uint8_t* cover, std::size_t coverSize,
                             const std::uint64_t* pairs, const std::uint8_t* base, std::size_t from,
                             std::size_t to, std::size_t* out, std::size_t capacity,
@@ -234,9 +296,13 @@ std::size_t FindInCoverSse2(const std::uint8_t* cover, std::size_t coverSize,
     }
     const std::uint64_t hits = static_cast<std::uint32_t>(_mm_movemask_epi8(hitA)) |
                                (static_cast<std::uint32_t>(_mm_movemask_epi8(hitB)) << 16);
-    n = Exact(hits, base + q, pairs, q, out, n, through);
+    if constexpr (kBatched)
+      n = Gather(hits, q, out, n, through);
+    else
+      n = Exact(hits, base + q, pairs, q, out, n, through);
     q += kBlock;
   }
+  if constexpr (kBatched) n = KeepAnchored(base, pairs, out, n);
   *passed += through;
   *count = n;
   return q;
@@ -268,7 +334,14 @@ constexpr float kAnchoredCost = 4;
 // What the second group of eight buckets costs every position, in the same
 // units (its four shuffles, against a position let through): it is opened
 // only when the first group's buckets would let more than that through.
-constexpr float kGroupCost = 0.0003f;
+// Measured with the batched second stage, where a pass costs little: one
+// group then wins over the table's signatures on MSVC and GCC/clang code.
+constexpr float kGroupCost = 0.003f;
+// The share of positions let through the first stage from which the second
+// batches. Measured: batched wins over real code of both compilers with the
+// table's signatures (1.6% and 0.3% let through) and over the filler (0.9%),
+// the test per block with ten signatures (0.007 to 0.07%).
+constexpr double kBatchedFrom = 1.0 / 1024;
 // Anchors weighed per signature: its rarest pairs.
 constexpr std::size_t kCandidates = 8;
 
@@ -473,6 +546,25 @@ void PairFilter::BuildBuckets(const std::vector<AnchorChoice>& choices, const Co
   }
 }
 
+void PairFilter::ChooseSecondStage(
+    SecondStage use, const std::vector<std::pair<const std::uint8_t*, std::size_t>>& samples) {
+  batched_ = use == SecondStage::kBatched;
+  if (use != SecondStage::kChosen) return;
+  std::size_t positions = 0, passed = 0;
+  std::size_t out[512];
+  for (const auto& [data, size] : samples) {
+    if (size < 2) continue;
+    std::size_t q = 0, count = 0;
+    for (;;) {
+      const std::size_t next = Find(data, q, size - 1, out, std::size(out), &count, &passed);
+      if (next == q) break;
+      q = next;
+    }
+    positions += q;
+  }
+  batched_ = static_cast<double>(passed) >= kBatchedFrom * static_cast<double>(positions);
+}
+
 bool PairFilter::PassesFirstStage(std::uint8_t first, std::uint8_t second) const {
   if (kind_ == FilterKind::kCover) return coverSet_[first];
   for (const auto& group : nibbles_) {
@@ -497,16 +589,22 @@ std::size_t PairFilter::Find(const std::uint8_t* base, std::size_t from, std::si
   if (from >= to) return from;
 #if LW_FILTER_X86_64
   if (kind_ == FilterKind::kCover)
-    return FindInCoverSse2(cover_.data(), cover_.size(), pairs_.data(), base, from, to, out,
-                           capacity, count, passed);
-  if (kind_ == FilterKind::kBuckets && CpuHasAvx2())
-    return (twoGroups_ ? FindInBucketsAvx2<true>
-                       : FindInBucketsAvx2<false>)(nibbles_[0][0], pairs_.data(), base, from, to,
-                                                   out, capacity, count, passed);
-  if (CpuHasSsse3())
-    return (twoGroups_ ? FindInBucketsSsse3<true>
-                       : FindInBucketsSsse3<false>)(nibbles_[0][0], pairs_.data(), base, from, to,
-                                                    out, capacity, count, passed);
+    return (batched_ ? FindInCoverSse2<true>
+                     : FindInCoverSse2<false>)(cover_.data(), cover_.size(), pairs_.data(), base,
+                                               from, to, out, capacity, count, passed);
+  if (kind_ == FilterKind::kBuckets && CpuHasAvx2()) {
+    auto* find =
+        twoGroups_ ? (batched_ ? FindInBucketsAvx2<true, true> : FindInBucketsAvx2<true, false>)
+                   : (batched_ ? FindInBucketsAvx2<false, true> : FindInBucketsAvx2<false, false>);
+    return find(nibbles_[0][0], pairs_.data(), base, from, to, out, capacity, count, passed);
+  }
+  if (CpuHasSsse3()) {
+    auto* find =
+        twoGroups_
+            ? (batched_ ? FindInBucketsSsse3<true, true> : FindInBucketsSsse3<true, false>)
+            : (batched_ ? FindInBucketsSsse3<false, true> : FindInBucketsSsse3<false, false>);
+    return find(nibbles_[0][0], pairs_.data(), base, from, to, out, capacity, count, passed);
+  }
 #endif
   // Without a byte shuffle: the same decisions, one position at a time.
   std::size_t n = 0;

@@ -16,7 +16,10 @@
 // pairs, 8 KiB, looked up for each position the first let through.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
+
+#include "address/scan_batch.h"
 
 namespace lw::address::detail {
 
@@ -49,6 +52,13 @@ class PairFilter {
   // one pair.
   PairFilter(FilterKind kind, const std::vector<AnchorChoice>& choices, const CodeShares& shares);
 
+  // Sets the second stage's form; kChosen runs the first stage over the
+  // samples of the code and batches when it lets through enough of them
+  // that most blocks would hold a position.
+  void ChooseSecondStage(SecondStage use,
+                         const std::vector<std::pair<const std::uint8_t*, std::size_t>>& samples);
+  bool batched() const { return batched_; }
+
   FilterKind kind() const { return kind_; }
   // The chosen anchor of each signature, an index into its choice.
   const std::vector<std::size_t>& chosen() const { return chosen_; }
@@ -58,8 +68,9 @@ class PairFilter {
   // Writes to out, ascending, the positions q in [from, to) whose bytes q and
   // q + 1 are an anchor, and answers where it stopped: at `to` less what is
   // left for a block (fewer than 32 positions), or earlier once out has no
-  // room left for a block's positions (64 at most). Reads base[from .. to]; the caller looks at the
-  // positions after the answer one by one. *count receives the number
+  // room left for a block's positions (64 at most; batched, the positions
+  // the first stage let through fill it first). Reads base[from .. to]; the
+  // caller looks at the positions after the answer one by one. *count receives the number
   // written, *passed (when given) adds the number of positions the first
   // stage let through.
   std::size_t Find(const std::uint8_t* base, std::size_t from, std::size_t to, std::size_t* out,
@@ -82,6 +93,7 @@ class PairFilter {
   std::vector<std::size_t> chosen_;
   int buckets_ = 0;
   bool twoGroups_ = false;  // the second eight buckets hold anchors
+  bool batched_ = false;    // the second stage runs batched
   // Per group of eight buckets and nibble value, the buckets (bits) holding
   // it: [0] low and [1] high nibble of the first byte, [2] low and [3] high
   // of the second. Each 16-byte table is stored twice, for both 128-bit

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "address/pattern.h"
@@ -19,6 +21,7 @@ using lw::address::BufferRegion;
 using lw::address::ScanFirstMatches;
 using lw::address::ScanIn;
 using lw::address::ScanMethod;
+using lw::address::SecondStage;
 using lw::address::SignatureMatchMemo;
 using lw::address::SignaturePattern;
 
@@ -46,9 +49,16 @@ std::vector<std::pair<std::uint64_t, std::uintptr_t>> Contents(const SignatureMa
   return out;
 }
 
-// The one pass with each of its filters: the bucket filter runs one position
-// at a time where the processor has no AVX2, with the same decisions.
-class ScanFirstMatchesWith : public ::testing::TestWithParam<ScanMethod> {};
+// The one pass with each of its filters, each with its second stage chosen
+// and forced both ways: the bucket filter runs one position at a time where
+// the processor has no AVX2, with the same decisions.
+class ScanFirstMatchesWith : public ::testing::TestWithParam<std::tuple<ScanMethod, SecondStage>> {
+ protected:
+  static void Scan(std::span<SignaturePattern* const> records,
+                   const lw::address::ScanRegion& region) {
+    ScanFirstMatches(records, region, std::get<0>(GetParam()), nullptr, std::get<1>(GetParam()));
+  }
+};
 
 std::string FilterName(ScanMethod method) {
   switch (method) {
@@ -63,10 +73,26 @@ std::string FilterName(ScanMethod method) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Filters, ScanFirstMatchesWith,
-                         ::testing::Values(ScanMethod::kFast, ScanMethod::kSse2, ScanMethod::kSsse3,
-                                           ScanMethod::kAvx2),
-                         [](const auto& info) { return FilterName(info.param); });
+std::string SecondStageName(SecondStage stage) {
+  switch (stage) {
+    case SecondStage::kPerBlock:
+      return "per_block";
+    case SecondStage::kBatched:
+      return "batched";
+    default:
+      return "chosen";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, ScanFirstMatchesWith,
+    ::testing::Combine(::testing::Values(ScanMethod::kFast, ScanMethod::kSse2, ScanMethod::kSsse3,
+                                         ScanMethod::kAvx2),
+                       ::testing::Values(SecondStage::kChosen, SecondStage::kPerBlock,
+                                         SecondStage::kBatched)),
+    [](const auto& info) {
+      return FilterName(std::get<0>(info.param)) + "_" + SecondStageName(std::get<1>(info.param));
+    });
 
 // Many patterns searched together answer exactly what one limit-1 plain scan
 // of each answers: the same first match, the same memo, the same done flags.
@@ -98,7 +124,7 @@ TEST_P(ScanFirstMatchesWith, AgreesWithAPlainScanOfEachPattern) {
       pointers.push_back(batch.back().get());
     }
     auto region = BufferRegion(buffer.data(), buffer.size());
-    ScanFirstMatches(pointers, region, GetParam());
+    Scan(pointers, region);
     for (std::size_t i = 0; i < texts.size(); ++i) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " text '" + texts[i] + "'");
       plain.push_back(
@@ -135,7 +161,7 @@ TEST_P(ScanFirstMatchesWith, LeavesDoneRecordsAloneAndStopsAtTheRegionsEnd) {
   SignaturePattern settled("10 48", 5, memo);
   settled.done = true;
   SignaturePattern* records[] = {&tail, &last, &settled};
-  ScanFirstMatches(records, BufferRegion(buffer.data(), buffer.size()), GetParam());
+  Scan(records, BufferRegion(buffer.data(), buffer.size()));
   EXPECT_TRUE(tail.done);
   EXPECT_TRUE(tail.matches.empty());
   ASSERT_EQ(last.matches.size(), 1u);
@@ -250,7 +276,7 @@ TEST_P(ScanFirstMatchesWith, EdgeCasesGiveThePlainWalksFirstMatches) {
       batch.push_back(std::make_unique<SignaturePattern>(text.c_str(), text.size(), batchMemo));
       pointers.push_back(batch.back().get());
     }
-    ScanFirstMatches(pointers, region, GetParam());
+    Scan(pointers, region);
     int matched = 0;
     for (std::size_t i = 0; i < c.texts.size(); ++i) {
       SCOPED_TRACE("'" + c.texts[i] + "'");
@@ -281,56 +307,61 @@ TEST(PairFilter, VectorPassesAreTheScalarDecisionAndKeepEveryAnchor) {
   using lw::address::detail::PairFilter;
   std::mt19937 rng(5);
   for (FilterKind kind : {FilterKind::kBuckets, FilterKind::kBuckets16, FilterKind::kCover}) {
-    for (int round = 0; round < 30; ++round) {
-      std::vector<AnchorChoice> choices(1 + rng() % 40);
-      for (AnchorChoice& choice : choices) {
-        for (std::size_t k = 0, n = 1 + rng() % 4; k < n; ++k) {
-          choice.offsets.push_back(static_cast<std::uint32_t>(k));
-          choice.keys.push_back(static_cast<std::uint16_t>(rng()));
+    for (SecondStage stage : {SecondStage::kPerBlock, SecondStage::kBatched}) {
+      for (int round = 0; round < 30; ++round) {
+        std::vector<AnchorChoice> choices(1 + rng() % 40);
+        for (AnchorChoice& choice : choices) {
+          for (std::size_t k = 0, n = 1 + rng() % 4; k < n; ++k) {
+            choice.offsets.push_back(static_cast<std::uint32_t>(k));
+            choice.keys.push_back(static_cast<std::uint16_t>(rng()));
+          }
         }
-      }
-      const PairFilter filter(kind, choices, lw::address::detail::CodeShares{});
-      std::vector<std::uint16_t> anchors;
-      for (std::size_t i = 0; i < choices.size(); ++i) {
-        const std::uint16_t key = choices[i].keys[filter.chosen()[i]];
-        anchors.push_back(key);
-        EXPECT_TRUE(filter.PassesFirstStage(key & 0xFF, key >> 8));
-        EXPECT_TRUE(filter.Passes(key & 0xFF, key >> 8));
-      }
-      // Bytes that are mostly the anchors' own, whole or halves, so that
-      // every answer of both stages occurs.
-      std::vector<std::uint8_t> bytes(3000);
-      for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const std::uint16_t key = anchors[rng() % anchors.size()];
-        const unsigned roll = rng() % 4;
-        if (roll == 0 && i + 1 < bytes.size()) {
-          bytes[i] = static_cast<std::uint8_t>(key);
-          bytes[++i] = static_cast<std::uint8_t>(key >> 8);
-        } else {
-          bytes[i] = roll == 1 ? static_cast<std::uint8_t>(rng())
-                               : static_cast<std::uint8_t>(key >> (8 * (rng() % 2)));
+        PairFilter filter(kind, choices, lw::address::detail::CodeShares{});
+        filter.ChooseSecondStage(stage, {});
+        EXPECT_EQ(filter.batched(), stage == SecondStage::kBatched);
+        std::vector<std::uint16_t> anchors;
+        for (std::size_t i = 0; i < choices.size(); ++i) {
+          const std::uint16_t key = choices[i].keys[filter.chosen()[i]];
+          anchors.push_back(key);
+          EXPECT_TRUE(filter.PassesFirstStage(key & 0xFF, key >> 8));
+          EXPECT_TRUE(filter.Passes(key & 0xFF, key >> 8));
         }
-      }
-      std::vector<std::size_t> found(bytes.size());
-      std::size_t count = 0, passed = 0;
-      const std::size_t to = bytes.size() - 1;
-      const std::size_t stop =
-          filter.Find(bytes.data(), 5, to, found.data(), found.size(), &count, &passed);
-      EXPECT_EQ(stop, 5 + (to - 5) / 32 * 32);
-      found.resize(count);
-      std::vector<std::size_t> expected;
-      std::size_t firstStage = 0;
-      for (std::size_t q = 5; q < stop; ++q) {
-        firstStage += filter.PassesFirstStage(bytes[q], bytes[q + 1]);
-        if (filter.Passes(bytes[q], bytes[q + 1])) expected.push_back(q);
-      }
-      EXPECT_EQ(found, expected) << "kind " << static_cast<int>(kind) << " round " << round;
-      EXPECT_EQ(passed, firstStage);
-      EXPECT_GT(expected.size(), 0u);
-      // The bitmap is exact: only the anchors' own pairs are written.
-      for (std::size_t q : found) {
-        const auto key = static_cast<std::uint16_t>(bytes[q] | bytes[q + 1] << 8);
-        EXPECT_NE(std::find(anchors.begin(), anchors.end(), key), anchors.end());
+        // Bytes that are mostly the anchors' own, whole or halves, so that
+        // every answer of both stages occurs.
+        std::vector<std::uint8_t> bytes(3000);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+          const std::uint16_t key = anchors[rng() % anchors.size()];
+          const unsigned roll = rng() % 4;
+          if (roll == 0 && i + 1 < bytes.size()) {
+            bytes[i] = static_cast<std::uint8_t>(key);
+            bytes[++i] = static_cast<std::uint8_t>(key >> 8);
+          } else {
+            bytes[i] = roll == 1 ? static_cast<std::uint8_t>(rng())
+                                 : static_cast<std::uint8_t>(key >> (8 * (rng() % 2)));
+          }
+        }
+        std::vector<std::size_t> found(bytes.size());
+        std::size_t count = 0, passed = 0;
+        const std::size_t to = bytes.size() - 1;
+        const std::size_t stop =
+            filter.Find(bytes.data(), 5, to, found.data(), found.size(), &count, &passed);
+        EXPECT_EQ(stop, 5 + (to - 5) / 32 * 32);
+        found.resize(count);
+        std::vector<std::size_t> expected;
+        std::size_t firstStage = 0;
+        for (std::size_t q = 5; q < stop; ++q) {
+          firstStage += filter.PassesFirstStage(bytes[q], bytes[q + 1]);
+          if (filter.Passes(bytes[q], bytes[q + 1])) expected.push_back(q);
+        }
+        EXPECT_EQ(found, expected) << "kind " << static_cast<int>(kind) << " round " << round << " "
+                                   << SecondStageName(stage);
+        EXPECT_EQ(passed, firstStage);
+        EXPECT_GT(expected.size(), 0u);
+        // The bitmap is exact: only the anchors' own pairs are written.
+        for (std::size_t q : found) {
+          const auto key = static_cast<std::uint16_t>(bytes[q] | bytes[q + 1] << 8);
+          EXPECT_NE(std::find(anchors.begin(), anchors.end(), key), anchors.end());
+        }
       }
     }
   }
@@ -421,8 +452,14 @@ TEST(ScanFirstMatchesSampling, AnchorsOnWhatTheImageHoldsRareWhereTheTableIsWron
   }
 
   const auto region = BufferRegion(image, kSize);
-  for (ScanMethod method : {ScanMethod::kFast, ScanMethod::kSsse3, ScanMethod::kSse2}) {
-    SCOPED_TRACE(FilterName(method));
+  for (auto [method, stage] : {std::pair{ScanMethod::kFast, SecondStage::kChosen},
+                               std::pair{ScanMethod::kFast, SecondStage::kPerBlock},
+                               std::pair{ScanMethod::kFast, SecondStage::kBatched},
+                               std::pair{ScanMethod::kSsse3, SecondStage::kBatched},
+                               std::pair{ScanMethod::kSsse3, SecondStage::kChosen},
+                               std::pair{ScanMethod::kSse2, SecondStage::kChosen},
+                               std::pair{ScanMethod::kSse2, SecondStage::kBatched}}) {
+    SCOPED_TRACE(FilterName(method) + " " + SecondStageName(stage));
     SignatureMatchMemo batchMemo, plainMemo;
     std::vector<std::unique_ptr<SignaturePattern>> batch;
     std::vector<SignaturePattern*> pointers;
@@ -431,7 +468,10 @@ TEST(ScanFirstMatchesSampling, AnchorsOnWhatTheImageHoldsRareWhereTheTableIsWron
       pointers.push_back(batch.back().get());
     }
     lw::address::OnePassStats stats;
-    ScanFirstMatches(pointers, region, method, &stats);
+    ScanFirstMatches(pointers, region, method, &stats, stage);
+    if (stage != SecondStage::kChosen) {
+      EXPECT_EQ(stats.batched, stage == SecondStage::kBatched);
+    }
     for (std::size_t k = 0; k < texts.size(); ++k) {
       SignaturePattern plain(texts[k].c_str(), texts[k].size(), plainMemo);
       ScanIn(plain, region, 1, ScanMethod::kPlain);
