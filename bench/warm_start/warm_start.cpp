@@ -1,8 +1,10 @@
 // Times the warm start, run by hand: every entry and hook site derived again
 // from a right cache file, as the load step does it, over the simulator's
 // game image, with the platform's own profile functions (the Win32 ones
-// under Wine). Prints the median and the fastest of many starts; fails when
-// a warm start scans or writes, or resolves anything but what was planted.
+// under Wine). Prints the median and the fastest of many starts, and beside
+// them the one section read alone, which under Wine is most of a start; fails
+// when a warm start scans or writes, or resolves anything but what was
+// planted.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -22,6 +24,7 @@
 #include "game_process/prove.h"
 #include "image/game_image.h"
 #include "image/image_layout.h"
+#include "platform/platform.h"
 #include "plugin/install_hooks.h"
 
 namespace {
@@ -120,6 +123,24 @@ int main() {
   std::printf("warm start: median %.0f us, fastest %.0f us, of %d starts (%zu lines)\n",
               micros[micros.size() / 2], micros.front(), kStarts,
               static_cast<std::size_t>(std::count(file.begin(), file.end(), '\n')));
+
+  // The platform's section read of the same file alone, as often.
+  std::vector<char> text(file.size() + 2);
+  std::vector<double> reads;
+  for (int read = 0; read < kStarts; ++read) {
+    const auto begin = std::chrono::steady_clock::now();
+    const std::uint32_t got = lw::platform::ProfileReadSection(
+        context.section, text.data(), static_cast<std::uint32_t>(text.size()), path.c_str());
+    const auto end = std::chrono::steady_clock::now();
+    if (got == 0) {
+      std::fprintf(stderr, "the section read found nothing\n");
+      return 1;
+    }
+    reads.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+  }
+  std::sort(reads.begin(), reads.end());
+  std::printf("of which the section read alone: median %.0f us, fastest %.0f us\n",
+              reads[reads.size() / 2], reads.front());
   std::filesystem::remove_all(folder);
   return 0;
 }

@@ -2,13 +2,14 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <string_view>
 
 #include "address/fnv.h"
 
 namespace lw::address {
 namespace {
 
-std::uint64_t Fnv1a(std::uint64_t h, const std::string& text) {
+std::uint64_t Fnv1a(std::uint64_t h, std::string_view text) {
   for (unsigned char c : text) {
     h ^= c;
     h *= kFnvPrime;
@@ -29,10 +30,12 @@ std::int32_t PackNumbers(std::int32_t offset, std::int32_t displacementOffset,
 }
 
 std::uint64_t PatternKeyHash(const char* pattern, std::int32_t packed) {
-  std::string text = pattern ? pattern : "";
-  text += '_';
-  text += std::to_string(packed);
-  return Fnv1a(kFnvOffsetBasis, text);
+  // Over the three parts in turn, as over their concatenation.
+  char number[16];
+  const int length = std::snprintf(number, sizeof number, "%" PRId32, packed);
+  std::uint64_t h = Fnv1a(kFnvOffsetBasis, pattern ? std::string_view(pattern) : "");
+  h = Fnv1a(h, "_");
+  return Fnv1a(h, std::string_view(number, static_cast<std::size_t>(length)));
 }
 
 std::string CacheKey(const char* name, const char* pattern, std::int32_t offset,
@@ -48,8 +51,10 @@ std::string CacheKey(const char* name, const char* pattern, std::int32_t offset,
 
 std::string CacheValue(std::uintptr_t address, std::uintptr_t imageBase) {
   auto difference = static_cast<std::uint32_t>(address) - static_cast<std::uint32_t>(imageBase);
-  char value[2 + 8 + 1];
-  std::snprintf(value, sizeof value, "0x%08" PRIX32, difference);
+  // By hand: two of these for every entry of every load.
+  std::string value = "0x00000000";
+  for (std::size_t i = value.size(); difference != 0; difference >>= 4)
+    value[--i] = "0123456789ABCDEF"[difference & 0xF];
   return value;
 }
 

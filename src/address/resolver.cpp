@@ -1,11 +1,14 @@
 #include "address/resolver.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "address/cache_key.h"
 #include "address/cache_session.h"
+#include "address/parsed_pattern.h"
 #include "address/resolve_context.h"
 #include "game/host.h"
 #include "log/log.h"
@@ -77,6 +80,17 @@ struct Found {
 Found ScanFor(const ResolverContext& context, const char* pattern, std::int32_t offset,
               std::int32_t displacementOffset, std::int32_t instructionLength) {
   SignatureMatchMemo& memo = MemoFor(context);
+  Found found;
+  // A match this process found before answers at once, as the record's own
+  // check of the memo would.
+  ParsedPattern scratch;
+  const ParsedPattern& parsed = ParsedPatternOf(pattern, &scratch);
+  if (const std::uintptr_t remembered = FirstRememberedMatch(memo, parsed)) {
+    found.site = remembered;
+    found.address = FollowFrom(RegionFor(context), found.site, parsed.Length(), offset,
+                               displacementOffset, instructionLength);
+    return found;
+  }
   SignaturePattern signature(pattern, std::strlen(pattern), memo);
   if (!signature.done && context.beforeScan) {
     context.beforeScan(context.beforeScanUser);
@@ -88,7 +102,6 @@ Found ScanFor(const ResolverContext& context, const char* pattern, std::int32_t 
   }
   if (signature.matches.empty()) throw no_result_exception();
 
-  Found found;
   found.site = signature.matches.front();
   // The match test has just read the pattern's bytes there.
   found.address = FollowFrom(RegionFor(context), found.site, signature.length, offset,
@@ -96,39 +109,71 @@ Found ScanFor(const ResolverContext& context, const char* pattern, std::int32_t 
   return found;
 }
 
+// An entry's two keys: its own, and its site line's (the same text and the
+// suffix), side by side in one buffer and each hashed once.
+class EntryKeys {
+ public:
+  EntryKeys(const char* name, const char* pattern, std::int32_t offset,
+            std::int32_t displacementOffset, std::int32_t instructionLength) {
+    std::string sigKey;
+    if (!name) sigKey = CacheKey(name, pattern, offset, displacementOffset, instructionLength);
+    const std::string_view own = name ? std::string_view(name) : std::string_view(sigKey);
+    const std::size_t length = own.size() + kSiteSuffix.size();
+    // Every name of the tables fits the buffer: no allocation per entry.
+    char* text = inline_;
+    if (length > sizeof inline_) {
+      long_.resize(length);
+      text = long_.data();
+    }
+    std::memcpy(text, own.data(), own.size());
+    std::memcpy(text + own.size(), kSiteSuffix.data(), kSiteSuffix.size());
+    key = CacheSession::KeyOf(std::string_view(text, own.size()));
+    site = CacheSession::KeyOf(std::string_view(text, length));
+  }
+  // The two keys point into the object, which must stay where it is.
+  EntryKeys(const EntryKeys&) = delete;
+  EntryKeys& operator=(const EntryKeys&) = delete;
+
+  CacheSession::Key key;
+  CacheSession::Key site;
+
+ private:
+  char inline_[96];
+  std::string long_;
+};
+
 // The site the cache holds for an entry, when it is one the scan could have
 // found: inside the scanned region and the image's code, with the pattern
 // matching there. 0 otherwise.
 std::uintptr_t ProvenSite(const ResolverContext& context, const CacheSession& session,
-                          const std::string& key, const char* pattern, std::int32_t offset,
+                          const EntryKeys& keys, const char* pattern, std::int32_t offset,
                           std::int32_t displacementOffset, std::size_t* matched) {
-  const std::string* text =
-      IsOwnSite(offset, displacementOffset) ? session.Find(key) : session.Find(SiteKey(key));
+  const std::optional<std::string_view> text =
+      session.Find(IsOwnSite(offset, displacementOffset) ? keys.key : keys.site);
   if (!text) return 0;
   const std::uint32_t value = platform::ProfileNumber(*text);
   if (value == 0) return 0;
   const std::uintptr_t site = context.imageBase + value;
 
-  std::string bytes, mask;
-  ParsePattern(pattern, std::strlen(pattern), &bytes, &mask);
+  ParsedPattern scratch;
+  const ParsedPattern& parsed = ParsedPatternOf(pattern, &scratch);
+  const std::size_t length = parsed.Length();
   const ScanRegion& region = RegionFor(context);
   if (site < region.begin || site - region.begin >= region.positions) return 0;
-  if (region.readEnd < site || bytes.size() > region.readEnd - site) return 0;
+  if (region.readEnd < site || length > region.readEnd - site) return 0;
   if (!BoundsFor(context).InCode(site, 1)) return 0;
-  const auto* at = reinterpret_cast<const unsigned char*>(site);
-  for (std::size_t i = 0; i < bytes.size(); ++i)
-    if (mask[i] == 'x' && at[i] != static_cast<unsigned char>(bytes[i])) return 0;
-  *matched = bytes.size();
+  if (!parsed.MatchesAt(reinterpret_cast<const std::uint8_t*>(site))) return 0;
+  *matched = length;
   return site;
 }
 
 // Whether the cache held anything for the entry: a line worth naming when
 // it did not prove itself.
-bool HadLine(const CacheSession& session, const std::string& key, std::int32_t offset,
+bool HadLine(const CacheSession& session, const EntryKeys& keys, std::int32_t offset,
              std::int32_t displacementOffset) {
-  const std::string* value = session.Find(key);
+  const std::optional<std::string_view> value = session.Find(keys.key);
   if (value && platform::ProfileNumber(*value) != 0) return true;
-  return !IsOwnSite(offset, displacementOffset) && session.Find(SiteKey(key)) != nullptr;
+  return !IsOwnSite(offset, displacementOffset) && session.Find(keys.site).has_value();
 }
 
 std::uintptr_t ResolveWith(const ResolverContext& context, CacheSession& session, const char* name,
@@ -137,8 +182,8 @@ std::uintptr_t ResolveWith(const ResolverContext& context, CacheSession& session
   // Ours to consume: gone before we return, on every path.
   KnownOffsets owned = std::move(known);
 
-  const std::string key = CacheKey(name, pattern, offset, displacementOffset, instructionLength);
-  const bool useCache = session.Enabled() && !key.empty();
+  const EntryKeys keys(name, pattern, offset, displacementOffset, instructionLength);
+  const bool useCache = session.Enabled() && !keys.key.text.empty();
 
   Found found;
   bool proven = false;
@@ -147,7 +192,8 @@ std::uintptr_t ResolveWith(const ResolverContext& context, CacheSession& session
   } else if (pattern) {
     std::size_t matched = 0;
     if (useCache) {
-      found.site = ProvenSite(context, session, key, pattern, offset, displacementOffset, &matched);
+      found.site =
+          ProvenSite(context, session, keys, pattern, offset, displacementOffset, &matched);
     }
     if (found.site != 0) {
       // Whatever the entry's own line says: its site proves the address.
@@ -155,8 +201,8 @@ std::uintptr_t ResolveWith(const ResolverContext& context, CacheSession& session
       found.address = FollowFrom(RegionFor(context), found.site, matched, offset,
                                  displacementOffset, instructionLength);
     } else {
-      if (useCache && HadLine(session, key, offset, displacementOffset))
-        session.NoteFoundAgain(key);
+      if (useCache && HadLine(session, keys, offset, displacementOffset))
+        session.NoteFoundAgain(keys.key.text);
       found = ScanFor(context, pattern, offset, displacementOffset, instructionLength);
     }
   }
@@ -165,15 +211,14 @@ std::uintptr_t ResolveWith(const ResolverContext& context, CacheSession& session
   if (useCache) {
     const std::string value = CacheValue(found.address, context.imageBase);
     if (proven) {
-      const std::string* stored = session.Find(key);
-      if (!stored || *stored != value) session.NoteCorrected(key);
+      const std::optional<std::string_view> stored = session.Find(keys.key);
+      if (!stored || *stored != value) session.NoteCorrected(keys.key.text);
     }
     if (pattern && !IsOwnSite(offset, displacementOffset)) {
-      const std::string siteKey = SiteKey(key);
-      session.Set(key, value, {}, siteKey);
-      session.Set(siteKey, CacheValue(found.site, context.imageBase), key);
+      session.Set(keys.key, value, {}, keys.site);
+      session.Set(keys.site, CacheValue(found.site, context.imageBase), keys.key);
     } else {
-      session.Set(key, value);
+      session.Set(keys.key, value);
     }
   }
   return found.address;
@@ -208,9 +253,9 @@ bool NeedsScan(const ResolverContext& context, const char* name, const char* pat
                std::int32_t instructionLength) {
   if (!pattern) return false;
   if (!context.session || !context.session->Enabled()) return true;
-  const std::string key = CacheKey(name, pattern, offset, displacementOffset, instructionLength);
+  const EntryKeys keys(name, pattern, offset, displacementOffset, instructionLength);
   std::size_t matched = 0;
-  return ProvenSite(context, *context.session, key, pattern, offset, displacementOffset,
+  return ProvenSite(context, *context.session, keys, pattern, offset, displacementOffset,
                     &matched) == 0;
 }
 

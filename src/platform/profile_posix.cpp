@@ -81,34 +81,39 @@ std::string ToUtf16(std::string_view text) {
 // no path).
 bool ReadRawFile(const std::string& path, std::string* content) {
   content->clear();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  char chunk[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) content->append(chunk, got);
-  bool ok = !std::ferror(file);
-  std::fclose(file);
-  if (!ok) content->clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  // Sized once from the file's length; a file that grows meanwhile is read on.
+  std::size_t room = ::fstat(fd, &info) == 0 && info.st_size > 0
+                         ? static_cast<std::size_t>(info.st_size) + 1
+                         : 4096;
+  bool ok = true;
+  std::size_t used = 0;
+  for (;;) {
+    content->resize(used + room);
+    const ssize_t got = ::read(fd, content->data() + used, room);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    used += static_cast<std::size_t>(got);
+    room = static_cast<std::size_t>(got) == room ? room * 2 : room - static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  content->resize(ok ? used : 0);
   return ok;
 }
 
-// Whole file as text; a UTF-16 file is read as such.
-bool ReadWholeFile(const char* path, std::string* content) {
+// Whole file as text; a UTF-16 file is read as such, and *utf16 says so.
+bool ReadWholeFile(const char* path, std::string* content, bool* utf16 = nullptr) {
   content->clear();
+  if (utf16) *utf16 = false;
   if (!path || !ReadRawFile(PosixPath(path), content)) return false;
-  if (content->substr(0, kUtf16Mark.size()) == kUtf16Mark) *content = FromUtf16(*content);
+  if (content->substr(0, kUtf16Mark.size()) == kUtf16Mark) {
+    *content = FromUtf16(*content);
+    if (utf16) *utf16 = true;
+  }
   return true;
-}
-
-// Whether the file there is UTF-16, so that a rewrite keeps it so.
-bool IsUtf16File(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  char mark[2] = {};
-  const bool utf16 = std::fread(mark, 1, sizeof mark, file) == sizeof mark &&
-                     std::string_view(mark, sizeof mark) == kUtf16Mark;
-  std::fclose(file);
-  return utf16;
 }
 
 bool WriteAll(int fd, std::string_view content) {
@@ -123,7 +128,9 @@ bool WriteAll(int fd, std::string_view content) {
 
 // The new content goes into a file beside the old one, which then takes its
 // place: whenever the process dies, the file is the old one or the new one.
-bool WriteWholeFile(const char* path, std::string_view content) {
+// utf16: what the read before the write found, so that a rewrite keeps a
+// UTF-16 file so.
+bool WriteWholeFile(const char* path, std::string_view content, bool utf16) {
   const std::string target = PosixPath(path);
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
@@ -133,7 +140,7 @@ bool WriteWholeFile(const char* path, std::string_view content) {
   if (exists &&
       (::access(target.c_str(), W_OK) != 0 || (S_ISREG(old.st_mode) && (old.st_mode & 0222) == 0)))
     return false;
-  const std::string encoded = exists && IsUtf16File(target) ? ToUtf16(content) : std::string();
+  const std::string encoded = exists && utf16 ? ToUtf16(content) : std::string();
   if (!encoded.empty()) content = encoded;
   const std::string temporary = target + ".tmp";
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -167,8 +174,17 @@ struct Line {
 Line Classify(std::string_view content, std::size_t begin) {
   Line line;
   line.begin = begin;
-  // CR LF, LF, or a CR alone ends a line.
-  std::size_t newline = content.find_first_of("\r\n", begin);
+  // CR LF, LF, or a CR alone ends a line. Two memchr, not find_first_of,
+  // which tests each character against the set in turn.
+  const char* from = content.data() + begin;
+  std::size_t rest = content.size() - begin;
+  if (const void* lf = std::memchr(from, '\n', rest))
+    rest = static_cast<std::size_t>(static_cast<const char*>(lf) - from);
+  const void* cr = std::memchr(from, '\r', rest);
+  const char* stop = cr ? static_cast<const char*>(cr) : from + rest;
+  std::size_t newline = stop == content.data() + content.size()
+                            ? std::string_view::npos
+                            : static_cast<std::size_t>(stop - content.data());
   if (newline == std::string_view::npos) {
     line.end = line.next = content.size();
   } else {
@@ -377,7 +393,8 @@ bool ProfileWriteString(const char* section, const char* key, const char* value,
     return false;
   std::lock_guard<std::mutex> hold(g_profileLock);
   std::string content;
-  bool exists = ReadWholeFile(path, &content);
+  bool utf16 = false;
+  bool exists = ReadWholeFile(path, &content, &utf16);
   std::string_view sectionName = Trim(section);
   Location at = Locate(content, sectionName, key);
 
@@ -390,7 +407,7 @@ bool ProfileWriteString(const char* section, const char* key, const char* value,
       content.erase(at.keyLine.begin, at.keyLine.next - at.keyLine.begin);
     else
       return true;
-    return WriteWholeFile(path, content);
+    return WriteWholeFile(path, content, utf16);
   }
 
   if (at.keyFound) {
@@ -398,7 +415,7 @@ bool ProfileWriteString(const char* section, const char* key, const char* value,
     std::string line(at.keyLine.name);
     line.append("=").append(value);
     content.replace(at.keyLine.begin, at.keyLine.end - at.keyLine.begin, line);
-    return WriteWholeFile(path, content);
+    return WriteWholeFile(path, content, utf16);
   }
 
   std::string added;
@@ -410,7 +427,7 @@ bool ProfileWriteString(const char* section, const char* key, const char* value,
   if (!at.sectionFound) added.append("[").append(sectionName).append("]").append(kNewLine);
   added.append(Trim(key)).append("=").append(value).append(kNewLine);
   content.insert(insertAt, added);
-  return WriteWholeFile(path, content);
+  return WriteWholeFile(path, content, utf16);
 }
 
 std::uint32_t ProfileReadSection(const char* section, char* buffer, std::uint32_t size,
@@ -419,6 +436,7 @@ std::uint32_t ProfileReadSection(const char* section, char* buffer, std::uint32_
   std::string content;
   std::string list;
   if (section && ReadWholeFile(path, &content)) {
+    list.reserve(content.size());  // never longer than the file
     // The name asked for is not trimmed, unlike the key functions'.
     std::string_view wanted = section;
     bool inside = false, seen = false;
@@ -443,38 +461,57 @@ bool ProfileWriteSection(const char* section, const char* lines, const char* pat
   // The new key lines, each as given, in order.
   std::string body;
   if (lines) {
+    std::size_t length = 0;
     for (const char* line = lines; *line; line += std::strlen(line) + 1) {
       if (HasLineBreak(line)) return false;
-      body.append(line).append(kNewLine);
+      length += std::strlen(line) + kNewLine.size();
     }
+    body.reserve(length);
+    for (const char* line = lines; *line; line += std::strlen(line) + 1)
+      body.append(line).append(kNewLine);
   }
   std::lock_guard<std::mutex> hold(g_profileLock);
   std::string content;
-  ReadWholeFile(path, &content);
+  bool utf16 = false;
+  ReadWholeFile(path, &content, &utf16);
   std::string_view sectionName = Trim(section);
-  Location at = Locate(content, sectionName, nullptr);
+  // One pass: where the section is, and its comments and blank lines, which
+  // stay, after the new key lines.
+  Location at;
+  at.sectionEnd = content.size();
+  std::string kept;
+  ForEachLine(content, [&](const Line& line) {
+    if (line.kind == LineKind::kSection) {
+      if (at.sectionFound) {
+        at.sectionEnd = line.begin;
+        return false;
+      }
+      if (SameName(line.name, sectionName)) {
+        at.sectionFound = true;
+        at.header = line;
+      }
+      return true;
+    }
+    if (at.sectionFound && line.kind != LineKind::kKey && line.kind != LineKind::kBare)
+      kept.append(content, line.begin, line.next - line.begin);
+    return true;
+  });
   if (!at.sectionFound) {
     std::string added;
     if (content.size() > BodyStart(content) && content.back() != '\n' && content.back() != '\r')
       added.append(kNewLine);
     added.append("[").append(sectionName).append("]").append(kNewLine).append(body);
     content.append(added);
-    return WriteWholeFile(path, content);
+    return WriteWholeFile(path, content, utf16);
   }
   // The section's key lines give way to the new ones, right after its
-  // header; its comments and blank lines stay, after them.
-  std::string kept;
-  std::size_t begin = at.header.next;
-  while (begin < at.sectionEnd) {
-    Line line = Classify(content, begin);
-    if (line.kind != LineKind::kKey && line.kind != LineKind::kBare)
-      kept.append(content, line.begin, line.next - line.begin);
-    begin = line.next;
-  }
-  std::string header(content, at.header.begin, at.header.next - at.header.begin);
-  if (at.header.next == at.header.end) header.append(kNewLine);  // the file's last line
-  content.replace(at.header.begin, at.sectionEnd - at.header.begin, header + body + kept);
-  return WriteWholeFile(path, content);
+  // header.
+  std::string written;
+  written.reserve(content.size() + kNewLine.size() + body.size());
+  written.append(content, 0, at.header.next);
+  if (at.header.next == at.header.end) written.append(kNewLine);  // the file's last line
+  written.append(body).append(kept).append(content, at.sectionEnd);
+  return WriteWholeFile(path, written, utf16);
 }
 
 }  // namespace lw::platform

@@ -6,6 +6,7 @@
 // again on its own.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -495,6 +496,14 @@ void RunReads(std::uint32_t index, const CorpusFile& file, Call call, std::strin
     out->append(std::to_string(index)).append(" ").append(std::to_string(r)).append(" ");
     out->append(Answer(read, count, buffer)).push_back('\n');
   }
+}
+
+// Both sides lay the generated files down the same way.
+inline bool WriteBytes(const std::string& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && ok;
 }
 
 }  // namespace lw::test::profile_diff

@@ -20,13 +20,6 @@ namespace {
 
 using namespace lw::test::profile_diff;
 
-bool WriteBytes(const std::string& path, const std::string& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && ok;
-}
-
 bool ReadBytes(const char* path, std::string* bytes) {
   std::FILE* file = std::fopen(path, "rb");
   if (!file) return false;
