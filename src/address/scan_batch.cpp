@@ -12,6 +12,16 @@
 namespace lw::address {
 namespace {
 
+// The bits set in v. GCC builds std::popcount at the x86-64 baseline as a
+// call into its runtime, once per position holding an anchor's pair; this
+// stays inline.
+inline std::size_t BitsSet(std::uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555ull);
+  v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<std::size_t>((v * 0x0101010101010101ull) >> 56);
+}
+
 // One record's anchor: two adjacent literal bytes, read as one little-endian
 // 16-bit value at start + offset; and its rarest other literal byte, tested
 // before the whole record.
@@ -159,7 +169,7 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
     if (((word >> (key & 63)) & 1) == 0) return;
     ++anchored;
     const std::uint64_t below = present[key >> 6] & ((std::uint64_t{1} << (key & 63)) - 1);
-    const std::size_t rank = rankBase[key >> 6] + static_cast<std::size_t>(std::popcount(below));
+    const std::size_t rank = rankBase[key >> 6] + BitsSet(below);
     Anchor* const begin = anchors.data() + rangeStart[rank];
     Anchor* const end = anchors.data() + rangeStart[rank + 1];
     bool settledHere = false;

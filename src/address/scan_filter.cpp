@@ -22,10 +22,15 @@
 #define LW_FILTER_AVX2 __attribute__((target("avx2,bmi,popcnt")))
 #define LW_FILTER_SSSE3 __attribute__((target("ssse3")))
 #define LW_FILTER_INLINE inline __attribute__((always_inline))
+#if defined(_WIN64)
 // Keeps the tables in memory rather than in registers across blocks: a YMM
 // value spilled to the stack is not aligned by every compiler on Win64, and
 // loads from the first-level cache cost next to nothing here.
 #define LW_RELOAD_EACH_BLOCK(pointer) asm("" : "+r"(pointer))
+#else
+// Elsewhere the frames of AVX code are aligned: the tables stay in registers.
+#define LW_RELOAD_EACH_BLOCK(pointer)
+#endif
 #endif
 #else
 #define LW_FILTER_X86_64 0
