@@ -126,6 +126,19 @@ LW_FILTER_INLINE std::size_t KeepAnchored(const std::uint8_t* base, const std::u
   return kept;
 }
 
+// The second stage over one block's first-stage mask, in the chosen form:
+// per block now, or the positions gathered for KeepAnchored after the pass.
+template <bool kBatched>
+LW_FILTER_INLINE std::size_t RunSecondStage(std::uint64_t hits, const std::uint8_t* base,
+                                            const std::uint64_t* pairs, std::size_t q,
+                                            std::size_t* out, std::size_t n,
+                                            std::size_t& passedCount) {
+  if constexpr (kBatched)
+    return Gather(hits, q, out, n, passedCount);
+  else
+    return Exact(hits, base + q, pairs, q, out, n, passedCount);
+}
+
 // The rarest of the keys whose first byte `allowed` accepts (ties: the
 // earliest), or the choice's size when none is.
 template <class Allowed>
@@ -189,18 +202,12 @@ LW_FILTER_AVX2 std::size_t FindInBucketsAvx2(const std::uint8_t* tables, const s
     const std::uint64_t hits =
         BucketBlockAvx2<kTwoGroups>(t, base + q) |
         static_cast<std::uint64_t>(BucketBlockAvx2<kTwoGroups>(t, base + q + kBlock)) << 32;
-    if constexpr (kBatched)
-      n = Gather(hits, q, out, n, through);
-    else
-      n = Exact(hits, base + q, pairs, q, out, n, through);
+    n = RunSecondStage<kBatched>(hits, base, pairs, q, out, n, through);
     q += 2 * kBlock;
   }
   if (to - q >= kBlock && capacity - n >= kBlock) {
     const std::uint64_t hits = BucketBlockAvx2<kTwoGroups>(tables, base + q);
-    if constexpr (kBatched)
-      n = Gather(hits, q, out, n, through);
-    else
-      n = Exact(hits, base + q, pairs, q, out, n, through);
+    n = RunSecondStage<kBatched>(hits, base, pairs, q, out, n, through);
     q += kBlock;
   }
   if constexpr (kBatched) n = KeepAnchored(base, pairs, out, n);
@@ -268,10 +275,7 @@ LW_FILTER_SSSE3 std::size_t FindInBucketsSsse3(const std::uint8_t* tables,
     LW_RELOAD_EACH_BLOCK(t);
     const std::uint64_t hits = BucketHalfSsse3<kTwoGroups>(t, base + q) |
                                (BucketHalfSsse3<kTwoGroups>(t, base + q + 16) << 16);
-    if constexpr (kBatched)
-      n = Gather(hits, q, out, n, through);
-    else
-      n = Exact(hits, base + q, pairs, q, out, n, through);
+    n = RunSecondStage<kBatched>(hits, base, pairs, q, out, n, through);
     q += kBlock;
   }
   if constexpr (kBatched) n = KeepAnchored(base, pairs, out, n);
@@ -301,10 +305,7 @@ std::size_t FindInCoverSse2(const std::uint8_t* cover, std::size_t coverSize,
     }
     const std::uint64_t hits = static_cast<std::uint32_t>(_mm_movemask_epi8(hitA)) |
                                (static_cast<std::uint32_t>(_mm_movemask_epi8(hitB)) << 16);
-    if constexpr (kBatched)
-      n = Gather(hits, q, out, n, through);
-    else
-      n = Exact(hits, base + q, pairs, q, out, n, through);
+    n = RunSecondStage<kBatched>(hits, base, pairs, q, out, n, through);
     q += kBlock;
   }
   if constexpr (kBatched) n = KeepAnchored(base, pairs, out, n);
