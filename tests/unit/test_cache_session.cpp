@@ -83,15 +83,18 @@ TEST_F(CacheSessionTest, KeysAreFoundWithoutRegardToAsciiCaseAndTheFirstLineAnsw
   }
 }
 
+// A section's lines of each kind: entries, a bare key, an unknown key and a
+// key that differs from an earlier one only in case.
+constexpr const char* kLines =
+    "A=0x00000001\r\n"
+    "bare\r\n"
+    "Unknown=kept as it is\r\n"
+    "B=0x00000002\r\n"
+    "a=0x000000FF\r\n";
+
 TEST_F(CacheSessionTest, TheSectionIsWrittenOnceAndOnlyWhenALineChanged) {
   const std::string other = "[00010002]\r\nOld=0x00000009\r\n";
-  const std::string original = other + "[" + kSection +
-                               "]\r\n"
-                               "A=0x00000001\r\n"
-                               "bare\r\n"
-                               "Unknown=kept as it is\r\n"
-                               "B=0x00000002\r\n"
-                               "a=0x000000FF\r\n";
+  const std::string original = other + "[" + kSection + "]\r\n" + kLines;
   Write(original);
   {
     // The same values: nothing is written.
@@ -130,13 +133,7 @@ TEST_F(CacheSessionTest, TheSectionIsWrittenOnceAndOnlyWhenALineChanged) {
 }
 
 TEST_F(CacheSessionTest, LinesAreWrittenInTheOrderTheyWerePut) {
-  const std::string original = std::string("[") + kSection +
-                               "]\r\n"
-                               "A=0x00000001\r\n"
-                               "bare\r\n"
-                               "Unknown=kept as it is\r\n"
-                               "B=0x00000002\r\n"
-                               "a=0x000000FF\r\n";
+  const std::string original = std::string("[") + kSection + "]\r\n" + kLines;
   Write(original);
   {
     CacheSession session(context_);
