@@ -31,7 +31,6 @@ struct Anchor {
   std::uint32_t record;
   std::uint32_t check = 0;
   std::uint8_t checkByte = 0;
-  std::uint8_t settled = 0;
   std::size_t lastStart = 0;
 };
 
@@ -133,23 +132,45 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
   std::vector<std::uint16_t> rankBase(65536 / 64 + 1, 0);
   for (std::size_t w = 0; w < 65536 / 64; ++w)
     rankBase[w + 1] = static_cast<std::uint16_t>(rankBase[w] + std::popcount(present[w]));
-  std::vector<std::uint32_t> rangeStart;
-  for (std::size_t i = 0; i < anchors.size(); ++i)
+  // Per key, by rank: where its anchors start and how many of them still
+  // look for a match. A settled anchor is swapped behind the live ones, so
+  // the walk at a position meets only those still open.
+  struct Group {
+    std::uint32_t begin;
+    std::uint32_t live;
+  };
+  std::vector<Group> groups;
+  for (std::size_t i = 0; i < anchors.size(); ++i) {
     if (i == 0 || anchors[i].key != anchors[i - 1].key)
-      rangeStart.push_back(static_cast<std::uint32_t>(i));
-  rangeStart.push_back(static_cast<std::uint32_t>(anchors.size()));
+      groups.push_back({static_cast<std::uint32_t>(i), 0});
+    ++groups.back().live;
+  }
 
   std::size_t open = anchors.size();
   // The highest start at which each record lies within the region and the
   // readable bytes; a record that fits nowhere is settled at once.
-  for (Anchor& a : anchors) {
-    const std::size_t length = records[a.record]->length;
-    if (region.positions == 0 || length > readable) {
-      a.settled = 1;
-      --open;
-      continue;
+  auto settle = [&](Group& g, std::uint32_t i) {
+    --g.live;
+    std::swap(anchors[i], anchors[g.begin + g.live]);
+    --open;
+  };
+  for (Group& g : groups) {
+    for (std::uint32_t i = g.begin; i < g.begin + g.live;) {
+      Anchor& a = anchors[i];
+      const std::size_t length = records[a.record]->length;
+      if (region.positions == 0 || length > readable) {
+        settle(g, i);
+        continue;
+      }
+      a.lastStart = std::min<std::size_t>(region.positions - 1, readable - length);
+      ++i;
     }
-    a.lastStart = std::min<std::size_t>(region.positions - 1, readable - length);
+  }
+  for (std::size_t r = 0; r < groups.size(); ++r) {
+    if (groups[r].live != 0) continue;
+    const std::uint16_t key = anchors[groups[r].begin].key;
+    keys[key >> 6] &= ~(std::uint64_t{1} << (key & 63));
+    filter.Drop(key);
   }
   // Anchor positions to look at: every start position plus the largest anchor
   // offset, and never a 16-bit read past the readable end.
@@ -161,55 +182,60 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
 
   std::size_t passed = 0;
   std::size_t anchored = 0;
-  // The anchors that may sit at q: the rest of each record is checked there.
-  auto look = [&](std::size_t q) {
-    std::uint16_t key;
-    std::memcpy(&key, base + q, sizeof key);
-    const std::uint64_t word = keys[key >> 6];
-    if (((word >> (key & 63)) & 1) == 0) return;
-    ++anchored;
-    const std::uint64_t below = present[key >> 6] & ((std::uint64_t{1} << (key & 63)) - 1);
-    const std::size_t rank = rankBase[key >> 6] + BitsSet(below);
-    Anchor* const begin = anchors.data() + rangeStart[rank];
-    Anchor* const end = anchors.data() + rangeStart[rank + 1];
-    bool settledHere = false;
-    for (Anchor* a = begin; a != end; ++a) {
-      // Before the anchor's offset the start wraps around and is past any
-      // last start.
-      const std::size_t start = q - a->offset;
-      if (a->settled || start > a->lastStart || base[start + a->check] != a->checkByte) continue;
-      SignaturePattern& record = *records[a->record];
-      // Positions ascend with q, so the first that matches is the lowest.
-      if (!record.MatchesAt(base + start)) continue;
-      record.Record(region.begin + start, region.readEnd);
-      a->settled = 1;
-      settledHere = true;
-      --open;
+  // The anchors that may sit at each candidate position: the rest of each
+  // record is checked there.
+  std::size_t candidates[512];
+  auto lookAll = [&](std::size_t count) {
+    for (std::size_t c = 0; c < count && open > 0; ++c) {
+      const std::size_t q = candidates[c];
+      std::uint16_t key;
+      std::memcpy(&key, base + q, sizeof key);
+      const std::uint64_t word = keys[key >> 6];
+      if (((word >> (key & 63)) & 1) == 0) continue;
+      ++anchored;
+      const std::uint64_t below = present[key >> 6] & ((std::uint64_t{1} << (key & 63)) - 1);
+      Group& g = groups[rankBase[key >> 6] + BitsSet(below)];
+      for (std::uint32_t i = g.begin; i < g.begin + g.live;) {
+        const Anchor& a = anchors[i];
+        // Before the anchor's offset the start wraps around and is past any
+        // last start.
+        const std::size_t start = q - a.offset;
+        SignaturePattern& record = *records[a.record];
+        // Positions ascend with q, so the first that matches is the lowest.
+        if (start > a.lastStart || base[start + a.check] != a.checkByte ||
+            !record.MatchesAt(base + start)) {
+          ++i;
+          continue;
+        }
+        record.Record(region.begin + start, region.readEnd);
+        settle(g, i);
+      }
+      // A pair whose signatures are all found is of no more use: the filter
+      // stops handing over its positions.
+      if (g.live != 0) continue;
+      keys[key >> 6] &= ~(std::uint64_t{1} << (key & 63));
+      filter.Drop(key);
     }
-    // A pair whose signatures are all found is of no more use: the filter
-    // stops handing over its positions.
-    if (!settledHere) return;
-    for (Anchor* a = begin; a != end; ++a)
-      if (!a->settled) return;
-    keys[key >> 6] &= ~(std::uint64_t{1} << (key & 63));
-    filter.Drop(key);
   };
 
   // The filter hands over the positions holding an anchor's pair, a block at
   // a time, reading the byte after each; `last` leaves that byte readable.
   // The rest goes one by one.
-  std::size_t candidates[512];
   std::size_t q = 0;
   while (q < last && open > 0) {
     std::size_t count = 0;
     const std::size_t next =
         filter.Find(base, q, last, candidates, std::size(candidates), &count, &passed);
-    for (std::size_t c = 0; c < count && open > 0; ++c) look(candidates[c]);
+    lookAll(count);
     if (next == q) break;  // fewer than a block left
     q = next;
   }
   const std::size_t filtered = q;
-  for (; q < last && open > 0; ++q) look(q);
+  while (q < last && open > 0) {
+    std::size_t count = 0;
+    for (; q < last && count < std::size(candidates); ++q) candidates[count++] = q;
+    lookAll(count);
+  }
   for (const Anchor& a : anchors) records[a.record]->done = true;
   if (stats) {
     stats->positions = filtered;

@@ -18,10 +18,15 @@
 #define LW_FILTER_INLINE __forceinline
 // MSVC aligns the frames of AVX code itself.
 #define LW_RELOAD_EACH_BLOCK(pointer)
+#define LW_OPAQUE(value)
 #else
 #define LW_FILTER_AVX2 __attribute__((target("avx2,bmi,popcnt")))
 #define LW_FILTER_SSSE3 __attribute__((target("ssse3")))
 #define LW_FILTER_INLINE inline __attribute__((always_inline))
+// Hides a value from the optimiser: GCC otherwise turns the fixed writes of
+// Gather into a branch per position (it knows what a zero mask leaves) or
+// moves them through vector registers, both slower.
+#define LW_OPAQUE(value) asm("" : "+r"(value))
 #if defined(_WIN64)
 // Keeps the tables in memory rather than in registers across blocks: a YMM
 // value spilled to the stack is not aligned by every compiler on Win64, and
@@ -35,6 +40,7 @@
 #else
 #define LW_FILTER_X86_64 0
 #define LW_FILTER_INLINE inline
+#define LW_OPAQUE(value)
 #endif
 
 namespace lw::address::detail {
@@ -91,21 +97,29 @@ LW_FILTER_INLINE std::size_t Exact(std::uint64_t passed, const std::uint8_t* at,
 }
 
 // Batched, the first half: the positions of `passed` (bit i for q + i)
-// appended to out at n. Four are written whatever the mask holds (the
-// count moves by the real number), so that a block with one or two takes
-// no branch; only a fifth takes a loop. Needs room for four at n.
+// appended to out at n. kFixed are written whatever the mask holds (the
+// count moves by the real number), so that a block with up to that many
+// takes no branch; only one with more takes a loop. kFixed is chosen by how
+// many positions a block usually lets through: two when the mixed nibbles
+// keep most blocks to one or two, four otherwise. Needs room for kFixed at n.
+template <int kFixed>
 LW_FILTER_INLINE std::size_t Gather(std::uint64_t passed, std::size_t q, std::size_t* out,
                                     std::size_t n, std::size_t& passedCount) {
   const auto found = static_cast<std::size_t>(std::popcount(passed));
   passedCount += found;
   std::size_t* at = out + n;
-  for (int i = 0; i < 4; ++i) {
-    at[i] = q + static_cast<std::size_t>(std::countr_zero(passed));
+  for (int i = 0; i < kFixed; ++i) {
+    std::size_t position = q + static_cast<std::size_t>(std::countr_zero(passed));
     passed &= passed - 1;
+    LW_OPAQUE(passed);
+    LW_OPAQUE(position);
+    at[i] = position;
   }
-  for (std::size_t i = 4; passed != 0; ++i) {
-    at[i] = q + static_cast<std::size_t>(std::countr_zero(passed));
-    passed &= passed - 1;
+  if (found > kFixed) {
+    for (std::size_t i = kFixed; passed != 0; ++i) {
+      at[i] = q + static_cast<std::size_t>(std::countr_zero(passed));
+      passed &= passed - 1;
+    }
   }
   return n + found;
 }
@@ -126,15 +140,16 @@ LW_FILTER_INLINE std::size_t KeepAnchored(const std::uint8_t* base, const std::u
   return kept;
 }
 
-// The second stage over one block's first-stage mask, in the chosen form:
-// per block now, or the positions gathered for KeepAnchored after the pass.
-template <bool kBatched>
+// The second stage over one block's first-stage mask, in the chosen form
+// (kForm: 0 per block now; else batched, the positions gathered with that
+// many fixed writes for KeepAnchored after the pass).
+template <int kForm>
 LW_FILTER_INLINE std::size_t RunSecondStage(std::uint64_t hits, const std::uint8_t* base,
                                             const std::uint64_t* pairs, std::size_t q,
                                             std::size_t* out, std::size_t n,
                                             std::size_t& passedCount) {
-  if constexpr (kBatched)
-    return Gather(hits, q, out, n, passedCount);
+  if constexpr (kForm > 0)
+    return Gather<kForm>(hits, q, out, n, passedCount);
   else
     return Exact(hits, base + q, pairs, q, out, n, passedCount);
 }
@@ -155,136 +170,153 @@ std::size_t RarestPair(const AnchorChoice& choice, const CodeShares& shares, All
 #if LW_FILTER_X86_64
 
 // The first stage over 32 positions at base + q: bit i set when some bucket
-// holds all four nibbles of bytes q + i and q + i + 1. One or two groups of
-// eight buckets, four shuffles each, however many of its buckets hold
-// anchors.
+// holds all six nibbles of bytes q + i and q + i + 1. One or two groups of
+// eight buckets, six shuffles each, however many of its buckets hold
+// anchors. t holds the group's tables, PairFilter::kTables each.
+constexpr int kTables = PairFilter::kTables;
+
+// One group's buckets holding all six nibbles.
+struct Nibbles256 {
+  __m256i lo0, hi0, lo1, hi1, cross0, cross1;
+};
+
+LW_FILTER_AVX2 LW_FILTER_INLINE __m256i GroupAvx2(const __m256i* g, const Nibbles256& x) {
+  return _mm256_and_si256(
+      _mm256_and_si256(
+          _mm256_and_si256(_mm256_shuffle_epi8(g[0], x.lo0), _mm256_shuffle_epi8(g[1], x.hi0)),
+          _mm256_and_si256(_mm256_shuffle_epi8(g[2], x.lo1), _mm256_shuffle_epi8(g[3], x.hi1))),
+      _mm256_and_si256(_mm256_shuffle_epi8(g[4], x.cross0), _mm256_shuffle_epi8(g[5], x.cross1)));
+}
+
 template <bool kTwoGroups>
-LW_FILTER_AVX2 LW_FILTER_INLINE std::uint32_t BucketBlockAvx2(const std::uint8_t* tables,
+LW_FILTER_AVX2 LW_FILTER_INLINE std::uint32_t BucketBlockAvx2(const __m256i* t,
                                                               const std::uint8_t* at) {
   const __m256i low = _mm256_set1_epi8(0x0F);
   const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
   const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
-  const __m256i lo0 = _mm256_and_si256(x0, low);
-  const __m256i hi0 = _mm256_and_si256(_mm256_srli_epi16(x0, 4), low);
-  const __m256i lo1 = _mm256_and_si256(x1, low);
-  const __m256i hi1 = _mm256_and_si256(_mm256_srli_epi16(x1, 4), low);
-  const auto* t = reinterpret_cast<const __m256i*>(tables);
-  const __m256i group0 =
-      _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(_mm256_loadu_si256(t), lo0),
-                                        _mm256_shuffle_epi8(_mm256_loadu_si256(t + 1), hi0)),
-                       _mm256_and_si256(_mm256_shuffle_epi8(_mm256_loadu_si256(t + 2), lo1),
-                                        _mm256_shuffle_epi8(_mm256_loadu_si256(t + 3), hi1)));
-  __m256i any = group0;
-  if constexpr (kTwoGroups) {
-    const __m256i group1 =
-        _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(_mm256_loadu_si256(t + 4), lo0),
-                                          _mm256_shuffle_epi8(_mm256_loadu_si256(t + 5), hi0)),
-                         _mm256_and_si256(_mm256_shuffle_epi8(_mm256_loadu_si256(t + 6), lo1),
-                                          _mm256_shuffle_epi8(_mm256_loadu_si256(t + 7), hi1)));
-    any = _mm256_or_si256(any, group1);
-  }
+  Nibbles256 x;
+  x.lo0 = _mm256_and_si256(x0, low);
+  x.hi0 = _mm256_and_si256(_mm256_srli_epi16(x0, 4), low);
+  x.lo1 = _mm256_and_si256(x1, low);
+  x.hi1 = _mm256_and_si256(_mm256_srli_epi16(x1, 4), low);
+  x.cross0 = _mm256_xor_si256(x.lo0, x.hi1);
+  x.cross1 = _mm256_xor_si256(x.hi0, x.lo1);
+  __m256i any = GroupAvx2(t, x);
+  if constexpr (kTwoGroups) any = _mm256_or_si256(any, GroupAvx2(t + kTables, x));
   return ~static_cast<std::uint32_t>(
       _mm256_movemask_epi8(_mm256_cmpeq_epi8(any, _mm256_setzero_si256())));
 }
 
-template <bool kTwoGroups, bool kBatched>
+template <bool kTwoGroups, int kForm>
 LW_FILTER_AVX2 std::size_t FindInBucketsAvx2(const std::uint8_t* tables, const std::uint64_t* pairs,
                                              const std::uint8_t* base, std::size_t from,
                                              std::size_t to, std::size_t* out, std::size_t capacity,
                                              std::size_t* count, std::size_t* passed) {
+  constexpr int kUsed = kTwoGroups ? 2 * kTables : kTables;
+#if defined(_WIN64) && !defined(_MSC_VER)
+  // Read from memory at every block (see LW_RELOAD_EACH_BLOCK).
+  const auto* held = reinterpret_cast<const __m256i*>(tables);
+#else
+  // A copy of our own, which no write through out can touch: the compiler
+  // keeps it in registers instead of loading the tables at every block.
+  __m256i held[kUsed];
+  for (int i = 0; i < kUsed; ++i)
+    held[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tables) + i);
+#endif
   std::size_t n = 0, through = 0;
   std::size_t q = from;
   while (to - q >= 2 * kBlock && capacity - n >= 2 * kBlock) {
     if (to - q > kPrefetchAhead)
       _mm_prefetch(reinterpret_cast<const char*>(base + q + kPrefetchAhead), _MM_HINT_T0);
-    const std::uint8_t* t = tables;
+    const __m256i* t = held;
     LW_RELOAD_EACH_BLOCK(t);
     const std::uint64_t hits =
         BucketBlockAvx2<kTwoGroups>(t, base + q) |
         static_cast<std::uint64_t>(BucketBlockAvx2<kTwoGroups>(t, base + q + kBlock)) << 32;
-    n = RunSecondStage<kBatched>(hits, base, pairs, q, out, n, through);
+    n = RunSecondStage<kForm>(hits, base, pairs, q, out, n, through);
     q += 2 * kBlock;
   }
   if (to - q >= kBlock && capacity - n >= kBlock) {
-    const std::uint64_t hits = BucketBlockAvx2<kTwoGroups>(tables, base + q);
-    n = RunSecondStage<kBatched>(hits, base, pairs, q, out, n, through);
+    const std::uint64_t hits = BucketBlockAvx2<kTwoGroups>(held, base + q);
+    n = RunSecondStage<kForm>(hits, base, pairs, q, out, n, through);
     q += kBlock;
   }
-  if constexpr (kBatched) n = KeepAnchored(base, pairs, out, n);
+  if constexpr (kForm > 0) n = KeepAnchored(base, pairs, out, n);
   *passed += through;
   *count = n;
   return q;
 }
 
+struct Nibbles128 {
+  __m128i lo0, hi0, lo1, hi1;
+};
+
+// 16 positions at a time the mixed nibbles would cost more than the
+// positions they keep back: four shuffles per group (see PairFilter).
+LW_FILTER_SSSE3 LW_FILTER_INLINE __m128i GroupSsse3(const __m128i* g, const Nibbles128& x) {
+  return _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(g[0], x.lo0), _mm_shuffle_epi8(g[1], x.hi0)),
+                       _mm_and_si128(_mm_shuffle_epi8(g[2], x.lo1), _mm_shuffle_epi8(g[3], x.hi1)));
+}
+
 template <bool kTwoGroups>
-LW_FILTER_SSSE3 LW_FILTER_INLINE std::uint32_t BucketHalfSsse3(const std::uint8_t* tables,
+LW_FILTER_SSSE3 LW_FILTER_INLINE std::uint32_t BucketHalfSsse3(const __m128i* tables,
                                                                const std::uint8_t* at) {
   const __m128i low = _mm_set1_epi8(0x0F);
   const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
-  const __m128i lo0 = _mm_and_si128(x0, low);
-  const __m128i hi0 = _mm_and_si128(_mm_srli_epi16(x0, 4), low);
-  const __m128i lo1 = _mm_and_si128(x1, low);
-  const __m128i hi1 = _mm_and_si128(_mm_srli_epi16(x1, 4), low);
-  // Each table is 32 bytes: both lanes hold the same 16.
-  const auto* t = reinterpret_cast<const __m128i*>(tables);
-  const __m128i group0 =
-      _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(_mm_loadu_si128(t), lo0),
-                                  _mm_shuffle_epi8(_mm_loadu_si128(t + 2), hi0)),
-                    _mm_and_si128(_mm_shuffle_epi8(_mm_loadu_si128(t + 4), lo1),
-                                  _mm_shuffle_epi8(_mm_loadu_si128(t + 6), hi1)));
-  __m128i any = group0;
-  if constexpr (kTwoGroups) {
-    const __m128i group1 =
-        _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(_mm_loadu_si128(t + 8), lo0),
-                                    _mm_shuffle_epi8(_mm_loadu_si128(t + 10), hi0)),
-                      _mm_and_si128(_mm_shuffle_epi8(_mm_loadu_si128(t + 12), lo1),
-                                    _mm_shuffle_epi8(_mm_loadu_si128(t + 14), hi1)));
-    any = _mm_or_si128(any, group1);
-  }
+  Nibbles128 x;
+  x.lo0 = _mm_and_si128(x0, low);
+  x.hi0 = _mm_and_si128(_mm_srli_epi16(x0, 4), low);
+  x.lo1 = _mm_and_si128(x1, low);
+  x.hi1 = _mm_and_si128(_mm_srli_epi16(x1, 4), low);
+  __m128i any = GroupSsse3(tables, x);
+  if constexpr (kTwoGroups) any = _mm_or_si128(any, GroupSsse3(tables + kTables, x));
   return ~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128()))) &
          0xFFFF;
 }
 
 // The bucket filter 16 positions at a time, for processors without AVX2.
-template <bool kTwoGroups, bool kBatched>
+template <bool kTwoGroups, int kForm>
 LW_FILTER_SSSE3 std::size_t FindInBucketsSsse3(const std::uint8_t* tables,
                                                const std::uint64_t* pairs, const std::uint8_t* base,
                                                std::size_t from, std::size_t to, std::size_t* out,
                                                std::size_t capacity, std::size_t* count,
                                                std::size_t* passed) {
+  // The tables' first lanes, in registers (16-byte values are spilled
+  // aligned on every target); the mixed ones are not used here.
+  constexpr int kUsed = kTwoGroups ? 2 * kTables : kTables;
+  __m128i held[kUsed] = {};
+  for (int i = 0; i < kUsed; ++i)
+    if (i % kTables < 4)
+      held[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables + 32 * i));
   std::size_t n = 0, through = 0;
   std::size_t q = from;
   // Batched, 64 positions go to one gather: its fixed cost is per call.
-  while (kBatched && to - q >= 2 * kBlock && capacity - n >= 2 * kBlock) {
+  while (kForm > 0 && to - q >= 2 * kBlock && capacity - n >= 2 * kBlock) {
     if (to - q > kPrefetchAhead)
       _mm_prefetch(reinterpret_cast<const char*>(base + q + kPrefetchAhead), _MM_HINT_T0);
-    const std::uint8_t* t = tables;
-    LW_RELOAD_EACH_BLOCK(t);
     std::uint64_t hits = 0;
     for (unsigned h = 0; h < 4; ++h)
-      hits |= static_cast<std::uint64_t>(BucketHalfSsse3<kTwoGroups>(t, base + q + 16 * h))
+      hits |= static_cast<std::uint64_t>(BucketHalfSsse3<kTwoGroups>(held, base + q + 16 * h))
               << (16 * h);
-    n = Gather(hits, q, out, n, through);
+    n = RunSecondStage<kForm>(hits, base, pairs, q, out, n, through);
     q += 2 * kBlock;
   }
   while (to - q >= kBlock && capacity - n >= kBlock) {
     if (to - q > kPrefetchAhead)
       _mm_prefetch(reinterpret_cast<const char*>(base + q + kPrefetchAhead), _MM_HINT_T0);
-    const std::uint8_t* t = tables;
-    LW_RELOAD_EACH_BLOCK(t);
-    const std::uint64_t hits = BucketHalfSsse3<kTwoGroups>(t, base + q) |
-                               (BucketHalfSsse3<kTwoGroups>(t, base + q + 16) << 16);
-    n = RunSecondStage<kBatched>(hits, base, pairs, q, out, n, through);
+    const std::uint64_t hits = BucketHalfSsse3<kTwoGroups>(held, base + q) |
+                               (BucketHalfSsse3<kTwoGroups>(held, base + q + 16) << 16);
+    n = RunSecondStage<kForm>(hits, base, pairs, q, out, n, through);
     q += kBlock;
   }
-  if constexpr (kBatched) n = KeepAnchored(base, pairs, out, n);
+  if constexpr (kForm > 0) n = KeepAnchored(base, pairs, out, n);
   *passed += through;
   *count = n;
   return q;
 }
 
-template <bool kBatched>
+template <int kForm>
 std::size_t FindInCoverSse2(const std::uint8_t* cover, std::size_t coverSize,
                             const std::uint64_t* pairs, const std::uint8_t* base, std::size_t from,
                             std::size_t to, std::size_t* out, std::size_t capacity,
@@ -305,13 +337,23 @@ std::size_t FindInCoverSse2(const std::uint8_t* cover, std::size_t coverSize,
     }
     const std::uint64_t hits = static_cast<std::uint32_t>(_mm_movemask_epi8(hitA)) |
                                (static_cast<std::uint32_t>(_mm_movemask_epi8(hitB)) << 16);
-    n = RunSecondStage<kBatched>(hits, base, pairs, q, out, n, through);
+    n = RunSecondStage<kForm>(hits, base, pairs, q, out, n, through);
     q += kBlock;
   }
-  if constexpr (kBatched) n = KeepAnchored(base, pairs, out, n);
+  if constexpr (kForm > 0) n = KeepAnchored(base, pairs, out, n);
   *passed += through;
   *count = n;
   return q;
+}
+
+using BucketFind = std::size_t (*)(const std::uint8_t*, const std::uint64_t*, const std::uint8_t*,
+                                   std::size_t, std::size_t, std::size_t*, std::size_t,
+                                   std::size_t*, std::size_t*);
+
+// The instance for the second stage's form (fixed writes, 0 per block).
+template <BucketFind kPerBlock, BucketFind kFew, BucketFind kMany>
+BucketFind PickForm(int fixed) {
+  return fixed == 2 ? kFew : fixed == 4 ? kMany : kPerBlock;
 }
 
 #endif
@@ -338,7 +380,7 @@ bool CpuHasSsse3() {
 constexpr float kPassCost = 1;
 constexpr float kAnchoredCost = 4;
 // What the second group of eight buckets costs every position, in the same
-// units (its four shuffles, against a position let through): it is opened
+// units (its six shuffles, against a position let through): it is opened
 // only when the first group's buckets would let more than that through.
 // Measured with the batched second stage, where a pass costs little: one
 // group then wins over the table's signatures on MSVC and GCC/clang code.
@@ -348,6 +390,11 @@ constexpr float kGroupCost = 0.003f;
 // table's signatures (1.6% and 0.3% let through) and over the filler (0.9%),
 // the test per block with ten signatures (0.007 to 0.07%).
 constexpr double kBatchedFrom = 1.0 / 1024;
+// Below this share a batched block usually holds one or two positions (with
+// the mixed nibbles over MSVC code, 1.1 a block), and two fixed writes beat
+// four; above it (2.8% a block without them) the loop for a third would run
+// too often.
+constexpr double kFewFrom = 1.0 / 48;
 // Anchors weighed per signature: its rarest pairs.
 constexpr std::size_t kCandidates = 8;
 
@@ -394,6 +441,8 @@ PairFilter::PairFilter(FilterKind kind, const std::vector<AnchorChoice>& choices
                        const CodeShares& shares)
     : kind_(kind), pairs_(65536 / 64, 0) {
   chosen_.assign(choices.size(), 0);
+  // Only the AVX2 filter looks at the mixed nibbles.
+  mixed_ = kind_ == FilterKind::kBuckets && CpuHasAvx2();
   if (kind_ == FilterKind::kCover)
     BuildCover(choices, shares);
   else
@@ -479,6 +528,7 @@ void PairFilter::BuildBuckets(const std::vector<AnchorChoice>& choices, const Co
                    [&](std::size_t a, std::size_t b) { return rarest[a] > rarest[b]; });
 
   std::vector<Building> buckets(kBuckets);
+  std::vector<int> bucketOf(choices.size(), 0);
   int used = 0;  // buckets [0, used) hold anchors; the rest are alike
   std::vector<std::uint64_t> taken(65536 / 64, 0);
   for (std::size_t i : order) {
@@ -520,6 +570,7 @@ void PairFilter::BuildBuckets(const std::vector<AnchorChoice>& choices, const Co
       }
     }
     chosen_[i] = bestK;
+    bucketOf[i] = bestBucket;
     used = std::max(used, bestBucket + 1);
     const std::uint16_t key = c.keys[bestK];
     taken[key >> 6] |= std::uint64_t{1} << (key & 63);
@@ -550,12 +601,24 @@ void PairFilter::BuildBuckets(const std::vector<AnchorChoice>& choices, const Co
       }
     }
   }
+  // The mixed nibbles come from each bucket's pairs themselves.
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    const std::uint16_t key = choices[i].keys[chosen_[i]];
+    const int b = bucketOf[i];
+    const int cross[2] = {(First(key) & 15) ^ (Second(key) >> 4),
+                          (First(key) >> 4) ^ (Second(key) & 15)};
+    for (int t = 0; t < 2; ++t) {
+      std::uint8_t* table = nibbles_[b / 8][4 + t];
+      table[cross[t]] = static_cast<std::uint8_t>(table[cross[t]] | 1u << (b % 8));
+      table[16 + cross[t]] = static_cast<std::uint8_t>(table[16 + cross[t]] | 1u << (b % 8));
+    }
+  }
 }
 
 void PairFilter::ChooseSecondStage(
     SecondStage use, const std::vector<std::pair<const std::uint8_t*, std::size_t>>& samples) {
-  batched_ = use == SecondStage::kBatched;
-  if (use != SecondStage::kChosen) return;
+  fixed_ = 0;
+  if (use == SecondStage::kPerBlock) return;
   std::size_t positions = 0, passed = 0;
   std::size_t out[512];
   for (const auto& [data, size] : samples) {
@@ -568,15 +631,20 @@ void PairFilter::ChooseSecondStage(
     }
     positions += q;
   }
-  batched_ = static_cast<double>(passed) >= kBatchedFrom * static_cast<double>(positions);
+  const double share =
+      positions == 0 ? 0 : static_cast<double>(passed) / static_cast<double>(positions);
+  if (use == SecondStage::kChosen && share < kBatchedFrom) return;
+  fixed_ = share < kFewFrom ? 2 : 4;
 }
 
 bool PairFilter::PassesFirstStage(std::uint8_t first, std::uint8_t second) const {
   if (kind_ == FilterKind::kCover) return coverSet_[first];
   for (const auto& group : nibbles_) {
-    if ((group[0][first & 15] & group[1][first >> 4] & group[2][second & 15] &
-         group[3][second >> 4]) != 0)
-      return true;
+    std::uint8_t held =
+        group[0][first & 15] & group[1][first >> 4] & group[2][second & 15] & group[3][second >> 4];
+    if (mixed_)
+      held &= group[4][(first & 15) ^ (second >> 4)] & group[5][(first >> 4) ^ (second & 15)];
+    if (held != 0) return true;
   }
   return false;
 }
@@ -595,20 +663,22 @@ std::size_t PairFilter::Find(const std::uint8_t* base, std::size_t from, std::si
   if (from >= to) return from;
 #if LW_FILTER_X86_64
   if (kind_ == FilterKind::kCover)
-    return (batched_ ? FindInCoverSse2<true>
-                     : FindInCoverSse2<false>)(cover_.data(), cover_.size(), pairs_.data(), base,
-                                               from, to, out, capacity, count, passed);
+    return (fixed_ == 2   ? FindInCoverSse2<2>
+            : fixed_ == 4 ? FindInCoverSse2<4>
+                          : FindInCoverSse2<0>)(cover_.data(), cover_.size(), pairs_.data(), base,
+                                                from, to, out, capacity, count, passed);
   if (kind_ == FilterKind::kBuckets && CpuHasAvx2()) {
-    auto* find =
-        twoGroups_ ? (batched_ ? FindInBucketsAvx2<true, true> : FindInBucketsAvx2<true, false>)
-                   : (batched_ ? FindInBucketsAvx2<false, true> : FindInBucketsAvx2<false, false>);
+    auto* find = twoGroups_ ? PickForm<FindInBucketsAvx2<true, 0>, FindInBucketsAvx2<true, 2>,
+                                       FindInBucketsAvx2<true, 4>>(fixed_)
+                            : PickForm<FindInBucketsAvx2<false, 0>, FindInBucketsAvx2<false, 2>,
+                                       FindInBucketsAvx2<false, 4>>(fixed_);
     return find(nibbles_[0][0], pairs_.data(), base, from, to, out, capacity, count, passed);
   }
   if (CpuHasSsse3()) {
-    auto* find =
-        twoGroups_
-            ? (batched_ ? FindInBucketsSsse3<true, true> : FindInBucketsSsse3<true, false>)
-            : (batched_ ? FindInBucketsSsse3<false, true> : FindInBucketsSsse3<false, false>);
+    auto* find = twoGroups_ ? PickForm<FindInBucketsSsse3<true, 0>, FindInBucketsSsse3<true, 2>,
+                                       FindInBucketsSsse3<true, 4>>(fixed_)
+                            : PickForm<FindInBucketsSsse3<false, 0>, FindInBucketsSsse3<false, 2>,
+                                       FindInBucketsSsse3<false, 4>>(fixed_);
     return find(nibbles_[0][0], pairs_.data(), base, from, to, out, capacity, count, passed);
   }
 #endif

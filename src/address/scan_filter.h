@@ -6,14 +6,17 @@
 //
 // Two stages. The first spreads the anchors over up to sixteen buckets, one
 // or two groups of eight (one bit of a byte each), and keeps per bucket the
-// low and the high nibbles of its first bytes and of its second bytes: four
-// byte shuffles per 32 positions and group look up all its buckets at once,
-// whatever their number, and a position goes on
-// when some bucket holds all four of its nibbles (32 positions at a time with
-// AVX2, 16 with SSSE3). With SSE2 alone there is no byte shuffle: the
-// anchors' first bytes are then drawn from a cover of bytes rare in the code,
-// compared one by one. The second stage is exact: a bitmap of the anchors'
-// pairs, 8 KiB, looked up for each position the first let through.
+// low and the high nibbles of its first bytes and of its second bytes, and
+// two mixed nibbles of its pairs (the first byte's low with the second's
+// high, the first's high with the second's low, each xored): six byte
+// shuffles per 32 positions and group look up all its buckets at once,
+// whatever their number, and a position goes on when some bucket holds all
+// six of its nibbles (32 positions at a time with AVX2; 16 with SSSE3, which
+// leaves out the mixed pair). The mixed pair keeps a bucket from letting
+// through every pairing of its first and second bytes. With SSE2 alone there is no byte shuffle:
+// the anchors' first bytes are then drawn from a cover of bytes rare in the code, compared one by
+// one. The second stage is exact: a bitmap of the anchors' pairs, 8 KiB, looked up for each
+// position the first let through.
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -44,6 +47,8 @@ FilterKind BestFilterKind();
 class PairFilter {
  public:
   static constexpr int kBuckets = 16;
+  // Nibble tables per group of eight buckets (see nibbles_).
+  static constexpr int kTables = 6;
 
   // Picks one anchor per signature (the index into its choice) and builds the
   // filter over them: each signature takes the pair and bucket that add the
@@ -52,12 +57,17 @@ class PairFilter {
   // one pair.
   PairFilter(FilterKind kind, const std::vector<AnchorChoice>& choices, const CodeShares& shares);
 
-  // Sets the second stage's form; kChosen runs the first stage over the
-  // samples of the code and batches when it lets through enough of them
-  // that most blocks would hold a position.
+  // Sets the second stage's form. The first stage is run over the samples
+  // of the code: kChosen batches when it lets through enough of them that
+  // most blocks would hold a position, and batched (chosen or asked for)
+  // writes two positions per block whatever it holds when blocks usually
+  // hold one or two, four when more.
   void ChooseSecondStage(SecondStage use,
                          const std::vector<std::pair<const std::uint8_t*, std::size_t>>& samples);
-  bool batched() const { return batched_; }
+  bool batched() const { return fixed_ != 0; }
+  // Batched, the positions written per block whatever it holds (2 or 4); 0
+  // per block.
+  int fixedWrites() const { return fixed_; }
 
   FilterKind kind() const { return kind_; }
   // The chosen anchor of each signature, an index into its choice.
@@ -93,12 +103,14 @@ class PairFilter {
   std::vector<std::size_t> chosen_;
   int buckets_ = 0;
   bool twoGroups_ = false;  // the second eight buckets hold anchors
-  bool batched_ = false;    // the second stage runs batched
+  int fixed_ = 0;           // see fixedWrites()
+  bool mixed_ = false;      // the first stage looks at the mixed nibbles (AVX2)
   // Per group of eight buckets and nibble value, the buckets (bits) holding
   // it: [0] low and [1] high nibble of the first byte, [2] low and [3] high
-  // of the second. Each 16-byte table is stored twice, for both 128-bit
-  // lanes.
-  std::uint8_t nibbles_[2][4][32] = {};
+  // of the second, [4] the first's low xor the second's high, [5] the
+  // first's high xor the second's low. Each 16-byte table is stored twice,
+  // for both 128-bit lanes.
+  alignas(32) std::uint8_t nibbles_[2][kTables][32] = {};
   // The cover: the anchors' first bytes.
   std::vector<std::uint8_t> cover_;
   bool coverSet_[256] = {};

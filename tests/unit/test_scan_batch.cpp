@@ -306,8 +306,19 @@ TEST(PairFilter, VectorPassesAreTheScalarDecisionAndKeepEveryAnchor) {
   using lw::address::detail::FilterKind;
   using lw::address::detail::PairFilter;
   std::mt19937 rng(5);
+  // The second stage per block, batched with two fixed writes (no samples:
+  // nothing seen passes) and with four (the test's own bytes as the sample,
+  // most of which pass).
+  struct Form {
+    SecondStage stage;
+    bool sampled;
+    int fixed;
+  };
   for (FilterKind kind : {FilterKind::kBuckets, FilterKind::kBuckets16, FilterKind::kCover}) {
-    for (SecondStage stage : {SecondStage::kPerBlock, SecondStage::kBatched}) {
+    for (const Form form :
+         {Form{SecondStage::kPerBlock, false, 0}, Form{SecondStage::kBatched, false, 2},
+          Form{SecondStage::kBatched, true, 4}}) {
+      const SecondStage stage = form.stage;
       for (int round = 0; round < 30; ++round) {
         std::vector<AnchorChoice> choices(1 + rng() % 40);
         for (AnchorChoice& choice : choices) {
@@ -317,8 +328,6 @@ TEST(PairFilter, VectorPassesAreTheScalarDecisionAndKeepEveryAnchor) {
           }
         }
         PairFilter filter(kind, choices, lw::address::detail::CodeShares{});
-        filter.ChooseSecondStage(stage, {});
-        EXPECT_EQ(filter.batched(), stage == SecondStage::kBatched);
         std::vector<std::uint16_t> anchors;
         for (std::size_t i = 0; i < choices.size(); ++i) {
           const std::uint16_t key = choices[i].keys[filter.chosen()[i]];
@@ -340,6 +349,12 @@ TEST(PairFilter, VectorPassesAreTheScalarDecisionAndKeepEveryAnchor) {
                                  : static_cast<std::uint8_t>(key >> (8 * (rng() % 2)));
           }
         }
+        if (form.sampled)
+          filter.ChooseSecondStage(stage, {{bytes.data(), bytes.size()}});
+        else
+          filter.ChooseSecondStage(stage, {});
+        EXPECT_EQ(filter.batched(), stage == SecondStage::kBatched);
+        EXPECT_EQ(filter.fixedWrites(), form.fixed);
         std::vector<std::size_t> found(bytes.size());
         std::size_t count = 0, passed = 0;
         const std::size_t to = bytes.size() - 1;
@@ -354,7 +369,7 @@ TEST(PairFilter, VectorPassesAreTheScalarDecisionAndKeepEveryAnchor) {
           if (filter.Passes(bytes[q], bytes[q + 1])) expected.push_back(q);
         }
         EXPECT_EQ(found, expected) << "kind " << static_cast<int>(kind) << " round " << round << " "
-                                   << SecondStageName(stage);
+                                   << SecondStageName(stage) << " fixed " << form.fixed;
         EXPECT_EQ(passed, firstStage);
         EXPECT_GT(expected.size(), 0u);
         // The bitmap is exact: only the anchors' own pairs are written.
