@@ -252,14 +252,23 @@ struct Nibbles128 {
 };
 
 // 16 positions at a time the mixed nibbles would cost more than the
-// positions they keep back: four shuffles per group (see PairFilter).
-LW_FILTER_SSSE3 LW_FILTER_INLINE __m128i GroupSsse3(const __m128i* g, const Nibbles128& x) {
-  return _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(g[0], x.lo0), _mm_shuffle_epi8(g[1], x.hi0)),
-                       _mm_and_si128(_mm_shuffle_epi8(g[2], x.lo1), _mm_shuffle_epi8(g[3], x.hi1)));
+// positions they keep back: four shuffles per group (see PairFilter). Each
+// table is read where it lies (32 bytes, both lanes the same 16): the SSE
+// shuffle overwrites its table, so one held in a register is copied first,
+// and holding them spills the loop's other values.
+LW_FILTER_SSSE3 LW_FILTER_INLINE __m128i Table128(const std::uint8_t* g, int i) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + 32 * i));
+}
+
+LW_FILTER_SSSE3 LW_FILTER_INLINE __m128i GroupSsse3(const std::uint8_t* g, const Nibbles128& x) {
+  return _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(Table128(g, 0), x.lo0),
+                                     _mm_shuffle_epi8(Table128(g, 1), x.hi0)),
+                       _mm_and_si128(_mm_shuffle_epi8(Table128(g, 2), x.lo1),
+                                     _mm_shuffle_epi8(Table128(g, 3), x.hi1)));
 }
 
 template <bool kTwoGroups>
-LW_FILTER_SSSE3 LW_FILTER_INLINE std::uint32_t BucketHalfSsse3(const __m128i* tables,
+LW_FILTER_SSSE3 LW_FILTER_INLINE std::uint32_t BucketHalfSsse3(const std::uint8_t* tables,
                                                                const std::uint8_t* at) {
   const __m128i low = _mm_set1_epi8(0x0F);
   const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -270,7 +279,7 @@ LW_FILTER_SSSE3 LW_FILTER_INLINE std::uint32_t BucketHalfSsse3(const __m128i* ta
   x.lo1 = _mm_and_si128(x1, low);
   x.hi1 = _mm_and_si128(_mm_srli_epi16(x1, 4), low);
   __m128i any = GroupSsse3(tables, x);
-  if constexpr (kTwoGroups) any = _mm_or_si128(any, GroupSsse3(tables + kTables, x));
+  if constexpr (kTwoGroups) any = _mm_or_si128(any, GroupSsse3(tables + 32 * kTables, x));
   return ~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128()))) &
          0xFFFF;
 }
@@ -282,22 +291,17 @@ LW_FILTER_SSSE3 std::size_t FindInBucketsSsse3(const std::uint8_t* tables,
                                                std::size_t from, std::size_t to, std::size_t* out,
                                                std::size_t capacity, std::size_t* count,
                                                std::size_t* passed) {
-  // The tables' first lanes, in registers (16-byte values are spilled
-  // aligned on every target); the mixed ones are not used here.
-  constexpr int kUsed = kTwoGroups ? 2 * kTables : kTables;
-  __m128i held[kUsed] = {};
-  for (int i = 0; i < kUsed; ++i)
-    if (i % kTables < 4)
-      held[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables + 32 * i));
   std::size_t n = 0, through = 0;
   std::size_t q = from;
   // Batched, 64 positions go to one gather: its fixed cost is per call.
   while (kForm > 0 && to - q >= 2 * kBlock && capacity - n >= 2 * kBlock) {
     if (to - q > kPrefetchAhead)
       _mm_prefetch(reinterpret_cast<const char*>(base + q + kPrefetchAhead), _MM_HINT_T0);
+    const std::uint8_t* t = tables;
+    LW_RELOAD_EACH_BLOCK(t);
     std::uint64_t hits = 0;
     for (unsigned h = 0; h < 4; ++h)
-      hits |= static_cast<std::uint64_t>(BucketHalfSsse3<kTwoGroups>(held, base + q + 16 * h))
+      hits |= static_cast<std::uint64_t>(BucketHalfSsse3<kTwoGroups>(t, base + q + 16 * h))
               << (16 * h);
     n = RunSecondStage<kForm>(hits, base, pairs, q, out, n, through);
     q += 2 * kBlock;
@@ -305,8 +309,10 @@ LW_FILTER_SSSE3 std::size_t FindInBucketsSsse3(const std::uint8_t* tables,
   while (to - q >= kBlock && capacity - n >= kBlock) {
     if (to - q > kPrefetchAhead)
       _mm_prefetch(reinterpret_cast<const char*>(base + q + kPrefetchAhead), _MM_HINT_T0);
-    const std::uint64_t hits = BucketHalfSsse3<kTwoGroups>(held, base + q) |
-                               (BucketHalfSsse3<kTwoGroups>(held, base + q + 16) << 16);
+    const std::uint8_t* t = tables;
+    LW_RELOAD_EACH_BLOCK(t);
+    const std::uint64_t hits = BucketHalfSsse3<kTwoGroups>(t, base + q) |
+                               (BucketHalfSsse3<kTwoGroups>(t, base + q + 16) << 16);
     n = RunSecondStage<kForm>(hits, base, pairs, q, out, n, through);
     q += kBlock;
   }
