@@ -393,13 +393,13 @@ constexpr float kAnchoredCost = 4;
 constexpr float kGroupCost = 0.003f;
 // The share of positions let through the first stage from which the second
 // batches. Measured: batched wins over real code of both compilers with the
-// table's signatures (1.6% and 0.3% let through) and over the filler (0.9%),
+// table's signatures (1.8% and 0.35% let through) and over the filler,
 // the test per block with ten signatures (0.007 to 0.07%).
 constexpr double kBatchedFrom = 1.0 / 1024;
 // Below this share a batched block usually holds one or two positions (with
 // the mixed nibbles over MSVC code, 1.1 a block), and two fixed writes beat
-// four; above it (2.8% a block without them) the loop for a third would run
-// too often.
+// four; above it (2.8% of positions without them, 1.8 a block) the loop for
+// a third would run too often.
 constexpr double kFewFrom = 1.0 / 48;
 // Anchors weighed per signature: its rarest pairs.
 constexpr std::size_t kCandidates = 8;
