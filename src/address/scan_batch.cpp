@@ -147,13 +147,19 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
   }
 
   std::size_t open = anchors.size();
-  // The highest start at which each record lies within the region and the
-  // readable bytes; a record that fits nowhere is settled at once.
   auto settle = [&](Group& g, std::uint32_t i) {
     --g.live;
     std::swap(anchors[i], anchors[g.begin + g.live]);
     --open;
   };
+  // A pair whose signatures are all found, or fit nowhere, is of no more
+  // use: the look skips it and the filter stops handing over its positions.
+  auto drop = [&](std::uint16_t key) {
+    keys[key >> 6] &= ~(std::uint64_t{1} << (key & 63));
+    filter.Drop(key);
+  };
+  // The highest start at which each record lies within the region and the
+  // readable bytes; a record that fits nowhere is settled at once.
   for (Group& g : groups) {
     for (std::uint32_t i = g.begin; i < g.begin + g.live;) {
       Anchor& a = anchors[i];
@@ -166,12 +172,8 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
       ++i;
     }
   }
-  for (std::size_t r = 0; r < groups.size(); ++r) {
-    if (groups[r].live != 0) continue;
-    const std::uint16_t key = anchors[groups[r].begin].key;
-    keys[key >> 6] &= ~(std::uint64_t{1} << (key & 63));
-    filter.Drop(key);
-  }
+  for (const Group& g : groups)
+    if (g.live == 0) drop(anchors[g.begin].key);
   // Anchor positions to look at: every start position plus the largest anchor
   // offset, and never a 16-bit read past the readable end.
   std::size_t last = region.positions + maxOffset;
@@ -210,11 +212,7 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
         record.Record(region.begin + start, region.readEnd);
         settle(g, i);
       }
-      // A pair whose signatures are all found is of no more use: the filter
-      // stops handing over its positions.
-      if (g.live != 0) continue;
-      keys[key >> 6] &= ~(std::uint64_t{1} << (key & 63));
-      filter.Drop(key);
+      if (g.live == 0) drop(key);
     }
   };
 

@@ -54,6 +54,13 @@ constexpr std::size_t kPrefetchAhead = 16384;
 std::uint8_t First(std::uint16_t key) { return static_cast<std::uint8_t>(key & 0xFF); }
 std::uint8_t Second(std::uint16_t key) { return static_cast<std::uint8_t>(key >> 8); }
 
+// The mixed nibbles of a pair, as the AVX2 first stage forms them: the
+// first byte's low xor the second's high, the first's high xor the
+// second's low.
+int Mixed(std::uint8_t first, std::uint8_t second, int which) {
+  return which == 0 ? (first & 15) ^ (second >> 4) : (first >> 4) ^ (second & 15);
+}
+
 bool InPairs(const std::uint64_t* pairs, std::uint16_t key) {
   return ((pairs[key >> 6] >> (key & 63)) & 1) != 0;
 }
@@ -175,11 +182,12 @@ std::size_t RarestPair(const AnchorChoice& choice, const CodeShares& shares, All
 // anchors. t holds the group's tables, PairFilter::kTables each.
 constexpr int kTables = PairFilter::kTables;
 
-// One group's buckets holding all six nibbles.
+// 32 positions' nibbles, as the tables look them up.
 struct Nibbles256 {
   __m256i lo0, hi0, lo1, hi1, cross0, cross1;
 };
 
+// One group's buckets holding all six nibbles.
 LW_FILTER_AVX2 LW_FILTER_INLINE __m256i GroupAvx2(const __m256i* g, const Nibbles256& x) {
   return _mm256_and_si256(
       _mm256_and_si256(
@@ -212,13 +220,13 @@ LW_FILTER_AVX2 std::size_t FindInBucketsAvx2(const std::uint8_t* tables, const s
                                              const std::uint8_t* base, std::size_t from,
                                              std::size_t to, std::size_t* out, std::size_t capacity,
                                              std::size_t* count, std::size_t* passed) {
-  constexpr int kUsed = kTwoGroups ? 2 * kTables : kTables;
 #if defined(_WIN64) && !defined(_MSC_VER)
   // Read from memory at every block (see LW_RELOAD_EACH_BLOCK).
   const auto* held = reinterpret_cast<const __m256i*>(tables);
 #else
   // A copy of our own, which no write through out can touch: the compiler
   // keeps it in registers instead of loading the tables at every block.
+  constexpr int kUsed = kTwoGroups ? 2 * kTables : kTables;
   __m256i held[kUsed];
   for (int i = 0; i < kUsed; ++i)
     held[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tables) + i);
@@ -611,12 +619,11 @@ void PairFilter::BuildBuckets(const std::vector<AnchorChoice>& choices, const Co
   for (std::size_t i = 0; i < choices.size(); ++i) {
     const std::uint16_t key = choices[i].keys[chosen_[i]];
     const int b = bucketOf[i];
-    const int cross[2] = {(First(key) & 15) ^ (Second(key) >> 4),
-                          (First(key) >> 4) ^ (Second(key) & 15)};
     for (int t = 0; t < 2; ++t) {
+      const int v = Mixed(First(key), Second(key), t);
       std::uint8_t* table = nibbles_[b / 8][4 + t];
-      table[cross[t]] = static_cast<std::uint8_t>(table[cross[t]] | 1u << (b % 8));
-      table[16 + cross[t]] = static_cast<std::uint8_t>(table[16 + cross[t]] | 1u << (b % 8));
+      table[v] = static_cast<std::uint8_t>(table[v] | 1u << (b % 8));
+      table[16 + v] = static_cast<std::uint8_t>(table[16 + v] | 1u << (b % 8));
     }
   }
 }
@@ -648,8 +655,7 @@ bool PairFilter::PassesFirstStage(std::uint8_t first, std::uint8_t second) const
   for (const auto& group : nibbles_) {
     std::uint8_t held =
         group[0][first & 15] & group[1][first >> 4] & group[2][second & 15] & group[3][second >> 4];
-    if (mixed_)
-      held &= group[4][(first & 15) ^ (second >> 4)] & group[5][(first >> 4) ^ (second & 15)];
+    if (mixed_) held &= group[4][Mixed(first, second, 0)] & group[5][Mixed(first, second, 1)];
     if (held != 0) return true;
   }
   return false;
