@@ -21,8 +21,8 @@ class Rng {
   }
   std::size_t BelowSize(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(Next() % n); }
   bool Percent(std::uint32_t p) { return Below(100) < p; }
-  template <std::size_t N>
-  std::uint8_t Pick(const std::uint8_t (&choices)[N]) {
+  template <class T, std::size_t N>
+  const T& Pick(const T (&choices)[N]) {
     return choices[BelowSize(N)];
   }
 

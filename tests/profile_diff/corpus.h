@@ -11,34 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "image/rng.h"
+
 namespace lw::test::profile_diff {
 
 inline constexpr std::uint32_t kFileCount = 6000;
 
-// splitmix64: the same numbers on every compiler and C library, unlike the
-// standard distributions.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t Next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  // 0 .. bound - 1.
-  std::uint32_t Below(std::uint32_t bound) {
-    return bound == 0 ? 0 : static_cast<std::uint32_t>(Next() % bound);
-  }
-  bool Percent(std::uint32_t percent) { return Below(100) < percent; }
-  template <class T, std::size_t N>
-  const T& Pick(const T (&items)[N]) {
-    return items[Below(N)];
-  }
-
- private:
-  std::uint64_t state_;
-};
+// The simulator's splitmix64: the same numbers on every compiler and C
+// library, unlike the standard distributions.
+using Random = sim::Rng;
 
 enum class ReadKind {
   kSection,       // GetPrivateProfileSectionA

@@ -13,22 +13,13 @@
 #include <string>
 #include <string_view>
 
+#include "file_bytes.h"
 #include "platform/platform.h"
 #include "profile_diff/corpus.h"
 
 namespace {
 
 using namespace lw::test::profile_diff;
-
-bool ReadBytes(const char* path, std::string* bytes) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return false;
-  char chunk[65536];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, got);
-  std::fclose(file);
-  return true;
-}
 
 std::uint32_t PosixRead(const Read& read, char* buffer, const std::string& path) {
   const char* fallback = read.nullDefault ? nullptr : read.defaultValue.c_str();
@@ -75,7 +66,7 @@ int main(int argc, char** argv) {
   std::string theirs;
   std::size_t theirsAt = 0;
   if (compare) {
-    if (!ReadBytes(argv[2], &theirs)) {
+    if (!lw::test::ReadFileBytes(argv[2], &theirs)) {
       std::fprintf(stderr, "profile-differential: no output of the Win32 side at %s\n", argv[2]);
       return 2;
     }

@@ -10,10 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "file_bytes.h"
 #include "profile_cases.h"
 
 namespace {
 
+using lw::test::ReadFileBytes;
 using lw::test::profile::Answer;
 using lw::test::profile::kReadCases;
 using lw::test::profile::kWriteCases;
@@ -62,18 +64,6 @@ bool WriteFileBytes(const std::string& path, const char* bytes) {
   std::size_t length = std::strlen(bytes);
   bool ok = std::fwrite(bytes, 1, length, file) == length;
   return std::fclose(file) == 0 && ok;
-}
-
-// False when there is no such file.
-bool ReadFileBytes(const std::string& path, std::string* bytes) {
-  bytes->clear();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  char chunk[1024];
-  std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->append(chunk, got);
-  std::fclose(file);
-  return true;
 }
 
 // Empty when the call answered as expected, else what went wrong.
