@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "address/cache_session.h"
+#include "address/cpu_features.h"
 #include "address/entry_table.h"
 #include "address/resolve_context.h"
 #include "address/scan_batch.h"
@@ -285,6 +286,9 @@ void BM_ResolveAllFast(benchmark::State& state, CodeSource source) {
 void BM_ResolveAllSse2(benchmark::State& state, CodeSource source) {
   ColdResolution(state, source, ScanMethod::kSse2);
 }
+void BM_ResolveAllAvx2(benchmark::State& state, CodeSource source) {
+  ColdResolution(state, source, ScanMethod::kAvx2);
+}
 void BM_ResolveAllSsse3(benchmark::State& state, CodeSource source) {
   ColdResolution(state, source, ScanMethod::kSsse3);
 }
@@ -354,8 +358,8 @@ void BM_OnePassSetup(benchmark::State& state, CodeSource source) {
       for (std::size_t i = 0; i < 64; ++i) shares.AddSample(base + (span - 2048) / 63 * i, 2048);
     });
     Timed(&chooseMs, [&] {
-      const lw::address::detail::PairFilter filter(lw::address::detail::FilterKind::kBuckets,
-                                                   choices, shares);
+      const lw::address::detail::PairFilter filter(lw::address::detail::BestFilterKind(), choices,
+                                                   shares);
       benchmark::DoNotOptimize(filter.chosen().data());
     });
   }
@@ -368,12 +372,14 @@ BENCHMARK_CAPTURE(BM_OnePassSetup, filler, CodeSource::kFiller)->Unit(benchmark:
 BENCHMARK_CAPTURE(BM_OnePassSetup, real, CodeSource::kFile)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllPlain, filler, CodeSource::kFiller)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllFast, filler, CodeSource::kFiller)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResolveAllAvx2, filler, CodeSource::kFiller)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllSse2, filler, CodeSource::kFiller)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllSsse3, filler, CodeSource::kFiller)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllLimit, filler, CodeSource::kFiller)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllWarm, filler, CodeSource::kFiller)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllPlain, real, CodeSource::kFile)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllFast, real, CodeSource::kFile)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ResolveAllAvx2, real, CodeSource::kFile)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllSse2, real, CodeSource::kFile)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllSsse3, real, CodeSource::kFile)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ResolveAllLimit, real, CodeSource::kFile)->Unit(benchmark::kMillisecond);
@@ -418,8 +424,10 @@ Scaled& ScaledImage(std::int64_t mib, std::int64_t patterns, CodeSource source) 
   return current;
 }
 
-// The filter of each tier, by the fourth argument.
-constexpr ScanMethod kTiers[] = {ScanMethod::kFast, ScanMethod::kSsse3, ScanMethod::kSse2};
+// The filter of each tier, by the fourth argument: the best this processor
+// has (AVX-512 where it has VBMI), then AVX2, SSSE3 and SSE2.
+constexpr ScanMethod kTiers[] = {ScanMethod::kFast, ScanMethod::kAvx2, ScanMethod::kSsse3,
+                                 ScanMethod::kSse2};
 
 // LW_BENCH_SECOND_STAGE=block or =batched forces the filter's second stage,
 // to measure both forms over one image; by default the pass chooses.
@@ -477,14 +485,14 @@ void BM_OnePassScaling(benchmark::State& state) {
   state.counters["anchored_pct"] = 100.0 * static_cast<double>(stats.anchored) / positions;
 }
 
-// MiB x signatures x code, AVX2; the table's signatures also with the SSSE3
-// and SSE2 tiers at 64 and 256 MiB. One image at a time is kept, so the runs
+// MiB x signatures x code, the best tier; the table's signatures also with
+// the AVX2, SSSE3 and SSE2 tiers at 64 and 256 MiB. One image at a time is kept, so the runs
 // of one image follow each other.
 void ScalingArgs(benchmark::internal::Benchmark* b) {
   for (std::int64_t mib : {16, 64, 256})
     for (std::int64_t patterns : {10, 103, 500})
       for (std::int64_t real : {0, 1})
-        for (std::int64_t tier = 0; tier < (patterns == 103 && mib >= 64 ? 3 : 1); ++tier)
+        for (std::int64_t tier = 0; tier < (patterns == 103 && mib >= 64 ? 4 : 1); ++tier)
           b->Args({mib, patterns, real, tier});
 }
 BENCHMARK(BM_OnePassScaling)->Apply(ScalingArgs)->Unit(benchmark::kMillisecond);

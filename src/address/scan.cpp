@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "address/cpu_features.h"
 #include "address/scan_fast.h"
 #include "platform/platform.h"
 

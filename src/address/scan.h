@@ -38,8 +38,6 @@ enum class ScanMethod {
   kSsse3,
 };
 
-bool CpuHasAvx2();
-
 // If the record is not done: tests the positions in ascending order, appends
 // each match to matches and to the record's memo, stops when the number of
 // matches equals limit (never, for 0, negative or unreachable limits) and

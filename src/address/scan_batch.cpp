@@ -195,8 +195,12 @@ void ScanFirstMatches(std::span<SignaturePattern* const> records, const ScanRegi
       const std::uint64_t word = keys[key >> 6];
       if (((word >> (key & 63)) & 1) == 0) continue;
       ++anchored;
+      // Most words of the bitmap hold one anchor key: nothing below it to
+      // count, and a branch that is almost always taken the same way.
       const std::uint64_t below = present[key >> 6] & ((std::uint64_t{1} << (key & 63)) - 1);
-      Group& g = groups[rankBase[key >> 6] + BitsSet(below)];
+      std::size_t rank = rankBase[key >> 6];
+      if (below != 0) rank += BitsSet(below);
+      Group& g = groups[rank];
       for (std::uint32_t i = g.begin; i < g.begin + g.live;) {
         const Anchor& a = anchors[i];
         // Before the anchor's offset the start wraps around and is past any

@@ -250,27 +250,4 @@ std::size_t FindNextAvx2(const CompiledPattern& cp, const std::uint8_t* base, st
 
 }  // namespace detail
 
-bool CpuHasAvx2() {
-  static const bool has = [] {
-#if !LW_SCAN_X86_64
-    return false;
-#elif defined(_MSC_VER) && !defined(__clang__)
-    int info[4];
-    __cpuid(info, 0);
-    if (info[0] < 7) return false;
-    __cpuid(info, 1);
-    const bool osxsave = (info[2] & (1 << 27)) != 0;
-    const bool avx = (info[2] & (1 << 28)) != 0;
-    // The system must save the YMM state too.
-    if (!osxsave || !avx || (_xgetbv(0) & 6) != 6) return false;
-    __cpuidex(info, 7, 0);
-    return (info[1] & (1 << 5)) != 0;
-#else
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-#endif
-  }();
-  return has;
-}
-
 }  // namespace lw::address

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "address/cpu_features.h"
 #include "address/scan.h"
 #include "address/x86_frequencies.h"
 
@@ -13,6 +14,7 @@
 #include <immintrin.h>
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
+#define LW_FILTER_AVX512
 #define LW_FILTER_AVX2
 #define LW_FILTER_SSSE3
 #define LW_FILTER_INLINE __forceinline
@@ -20,6 +22,7 @@
 #define LW_RELOAD_EACH_BLOCK(pointer)
 #define LW_OPAQUE(value)
 #else
+#define LW_FILTER_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2,bmi,popcnt")))
 #define LW_FILTER_AVX2 __attribute__((target("avx2,bmi,popcnt")))
 #define LW_FILTER_SSSE3 __attribute__((target("ssse3")))
 #define LW_FILTER_INLINE inline __attribute__((always_inline))
@@ -59,6 +62,26 @@ std::uint8_t Second(std::uint16_t key) { return static_cast<std::uint8_t>(key >>
 // second's low.
 int Mixed(std::uint8_t first, std::uint8_t second, int which) {
   return which == 0 ? (first & 15) ^ (second >> 4) : (first >> 4) ^ (second & 15);
+}
+
+// Six bits of a pair, as the AVX-512 first stage forms them for table t
+// (see sixes_): a byte's low six are the byte masked, its high six the byte
+// shifted down by two.
+int Six(std::uint8_t first, std::uint8_t second, int t) {
+  switch (t) {
+    case 0:
+      return first & 63;
+    case 1:
+      return first >> 2;
+    case 2:
+      return second & 63;
+    case 3:
+      return second >> 2;
+    case 4:
+      return (first ^ (second >> 2)) & 63;
+    default:
+      return ((first >> 2) ^ second) & 63;
+  }
 }
 
 bool InPairs(const std::uint64_t* pairs, std::uint16_t key) {
@@ -255,6 +278,79 @@ LW_FILTER_AVX2 std::size_t FindInBucketsAvx2(const std::uint8_t* tables, const s
   return q;
 }
 
+// The first stage over 64 positions with AVX-512: x0 holds bytes q + i, x1
+// bytes q + i + 1. The permute reads the low six bits of each index byte,
+// so a byte is its own low six and the byte shifted down by two (within its
+// 16-bit lane: the bits shifted in from the next byte land above the six)
+// its high six. t holds the group's tables, 64 bytes each.
+LW_FILTER_AVX512 LW_FILTER_INLINE __m512i Table512(const std::uint8_t* t, int i) {
+  return _mm512_loadu_si512(t + 64 * i);
+}
+
+// The plain form's header (GCC 12) warns of the undefined value it merges
+// into; with every lane selected the zeroing form is the same instruction.
+LW_FILTER_AVX512 LW_FILTER_INLINE __m512i Permute(__m512i index, __m512i table) {
+  return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, index, table);
+}
+
+LW_FILTER_AVX512 LW_FILTER_INLINE __mmask64 GroupAvx512(const std::uint8_t* t, __m512i x0,
+                                                        __m512i h0, __m512i x1, __m512i h1,
+                                                        __m512i m0, __m512i m1) {
+  const __m512i first = _mm512_ternarylogic_epi64(
+      Permute(x0, Table512(t, 0)), Permute(h0, Table512(t, 1)), Permute(x1, Table512(t, 2)), 0x80);
+  const __m512i second = _mm512_ternarylogic_epi64(
+      Permute(h1, Table512(t, 3)), Permute(m0, Table512(t, 4)), Permute(m1, Table512(t, 5)), 0x80);
+  return _mm512_test_epi8_mask(first, second);
+}
+
+template <bool kTwoGroups>
+LW_FILTER_AVX512 LW_FILTER_INLINE std::uint64_t BucketBlockAvx512(const std::uint8_t* t, __m512i x0,
+                                                                  __m512i x1) {
+  const __m512i h0 = _mm512_srli_epi16(x0, 2);
+  const __m512i h1 = _mm512_srli_epi16(x1, 2);
+  const __m512i m0 = _mm512_xor_si512(x0, h1);
+  const __m512i m1 = _mm512_xor_si512(h0, x1);
+  __mmask64 any = GroupAvx512(t, x0, h0, x1, h1, m0, m1);
+  if constexpr (kTwoGroups) any |= GroupAvx512(t + 64 * kTables, x0, h0, x1, h1, m0, m1);
+  return static_cast<std::uint64_t>(any);
+}
+
+// The tables are read where they lie at every block: the permutes take them
+// from the first-level cache as an operand, and no ZMM value is kept in a
+// frame (on Win64 not every compiler aligns one).
+template <bool kTwoGroups, int kForm>
+LW_FILTER_AVX512 std::size_t FindInBucketsAvx512(const std::uint8_t* tables,
+                                                 const std::uint64_t* pairs,
+                                                 const std::uint8_t* base, std::size_t from,
+                                                 std::size_t to, std::size_t* out,
+                                                 std::size_t capacity, std::size_t* count,
+                                                 std::size_t* passed) {
+  std::size_t n = 0, through = 0;
+  std::size_t q = from;
+  while (to - q >= 2 * kBlock && capacity - n >= 2 * kBlock) {
+    if (to - q > kPrefetchAhead)
+      _mm_prefetch(reinterpret_cast<const char*>(base + q + kPrefetchAhead), _MM_HINT_T0);
+    const std::uint64_t hits = BucketBlockAvx512<kTwoGroups>(tables, _mm512_loadu_si512(base + q),
+                                                             _mm512_loadu_si512(base + q + 1));
+    n = RunSecondStage<kForm>(hits, base, pairs, q, out, n, through);
+    q += 2 * kBlock;
+  }
+  if (to - q >= kBlock && capacity - n >= kBlock) {
+    // Half a step: the loads leave the bytes past the block unread.
+    const __mmask64 block = 0xFFFFFFFF;
+    const std::uint64_t hits =
+        BucketBlockAvx512<kTwoGroups>(tables, _mm512_maskz_loadu_epi8(block, base + q),
+                                      _mm512_maskz_loadu_epi8(block, base + q + 1)) &
+        block;
+    n = RunSecondStage<kForm>(hits, base, pairs, q, out, n, through);
+    q += kBlock;
+  }
+  if constexpr (kForm > 0) n = KeepAnchored(base, pairs, out, n);
+  *passed += through;
+  *count = n;
+  return q;
+}
+
 struct Nibbles128 {
   __m128i lo0, hi0, lo1, hi1;
 };
@@ -372,22 +468,6 @@ BucketFind PickForm(int fixed) {
 
 #endif
 
-bool CpuHasSsse3() {
-  static const bool has = [] {
-#if !LW_FILTER_X86_64
-    return false;
-#elif defined(_MSC_VER) && !defined(__clang__)
-    int info[4];
-    __cpuid(info, 1);
-    return (info[2] & (1 << 9)) != 0;
-#else
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
-#endif
-  }();
-  return has;
-}
-
 // What a position that passes the first stage costs, against one that holds
 // an anchor's pair and so has its signatures looked at: about a bitmap
 // lookup, against that and the walk over the pair's anchors.
@@ -421,6 +501,12 @@ struct Building {
   float col[256] = {};
 };
 
+// into[i] += from[i] over a bucket's 256 sums; the two never overlap, which
+// lets the compiler add several at once.
+void AddRow(float* __restrict into, const float* __restrict from) {
+  for (int i = 0; i < 256; ++i) into[i] += from[i];
+}
+
 // Bytes a bucket would let through anew.
 struct NewBytes {
   std::uint8_t byte[32];
@@ -433,21 +519,21 @@ NewBytes Added(std::uint16_t low, std::uint16_t high, std::uint8_t byte) {
   NewBytes out;
   const int lo = byte & 15, hi = byte >> 4;
   const bool newLow = (low >> lo & 1) == 0, newHigh = (high >> hi & 1) == 0;
-  const auto lows = static_cast<std::uint16_t>(low | 1u << lo);
   const auto highs = static_cast<std::uint16_t>(high | 1u << hi);
   if (newLow)
-    for (int h = 0; h < 16; ++h)
-      if (highs >> h & 1) out.byte[out.count++] = static_cast<std::uint8_t>(h << 4 | lo);
+    for (unsigned h = highs; h != 0; h &= h - 1)
+      out.byte[out.count++] = static_cast<std::uint8_t>(std::countr_zero(h) << 4 | lo);
+  // With a new low nibble the byte itself is already in: the old lows only.
   if (newHigh)
-    for (int l = 0; l < 16; ++l)
-      if ((lows >> l & 1) && !(newLow && l == lo))
-        out.byte[out.count++] = static_cast<std::uint8_t>(hi << 4 | l);
+    for (unsigned l = low; l != 0; l &= l - 1)
+      out.byte[out.count++] = static_cast<std::uint8_t>(hi << 4 | std::countr_zero(l));
   return out;
 }
 
 }  // namespace
 
 FilterKind BestFilterKind() {
+  if (CpuHasAvx512Vbmi()) return FilterKind::kBuckets64;
   return CpuHasAvx2() || CpuHasSsse3() ? FilterKind::kBuckets : FilterKind::kCover;
 }
 
@@ -455,7 +541,10 @@ PairFilter::PairFilter(FilterKind kind, const std::vector<AnchorChoice>& choices
                        const CodeShares& shares)
     : kind_(kind), pairs_(65536 / 64, 0) {
   chosen_.assign(choices.size(), 0);
-  // Only the AVX2 filter looks at the mixed nibbles.
+  // Without AVX-512 the widest filter is the AVX2 one; only that looks at
+  // the mixed nibbles.
+  if (kind_ == FilterKind::kBuckets64 && !CpuHasAvx512Vbmi()) kind_ = FilterKind::kBuckets;
+  wide_ = kind_ == FilterKind::kBuckets64;
   mixed_ = kind_ == FilterKind::kBuckets && CpuHasAvx2();
   if (kind_ == FilterKind::kCover)
     BuildCover(choices, shares);
@@ -514,8 +603,11 @@ void PairFilter::BuildBuckets(const std::vector<AnchorChoice>& choices, const Co
   // second), so that both sums below run along memory.
   std::vector<float> share(65536), byFirst(65536);
   shares.PairTable(share.data());
-  for (int f = 0; f < 256; ++f)
-    for (int v = 0; v < 256; ++v) byFirst[f * 256 + v] = share[f | v << 8];
+  // In tiles of 16 first bytes: a walk down one column at a stride of 1 KiB
+  // keeps hitting the same few sets of the first-level cache.
+  for (int f0 = 0; f0 < 256; f0 += 16)
+    for (int v = 0; v < 256; ++v)
+      for (int f = f0; f < f0 + 16; ++f) byFirst[f * 256 + v] = share[f | v << 8];
 
   // Each signature's rarest distinct pairs (ties: the earliest offset).
   std::vector<std::vector<std::size_t>> candidates(choices.size());
@@ -596,11 +688,11 @@ void PairFilter::BuildBuckets(const std::vector<AnchorChoice>& choices, const Co
     bucket.nibbles[3] = static_cast<std::uint16_t>(bucket.nibbles[3] | 1u << (s >> 4));
     for (int x = 0; x < bestFirsts.count; ++x) {
       const float* from = &byFirst[bestFirsts.byte[x] * 256];
-      for (int y = 0; y < 256; ++y) bucket.col[y] += from[y];
+      AddRow(bucket.col, from);
     }
     for (int y = 0; y < bestSeconds.count; ++y) {
       const float* to = &share[bestSeconds.byte[y] << 8];
-      for (int x = 0; x < 256; ++x) bucket.row[x] += to[x];
+      AddRow(bucket.row, to);
     }
   }
   for (int b = 0; b < kBuckets; ++b) {
@@ -615,16 +707,19 @@ void PairFilter::BuildBuckets(const std::vector<AnchorChoice>& choices, const Co
       }
     }
   }
-  // The mixed nibbles come from each bucket's pairs themselves.
+  // The mixed nibbles, and the six-bit tables, come from each bucket's
+  // pairs themselves.
   for (std::size_t i = 0; i < choices.size(); ++i) {
     const std::uint16_t key = choices[i].keys[chosen_[i]];
     const int b = bucketOf[i];
+    const auto bit = static_cast<std::uint8_t>(1u << (b % 8));
     for (int t = 0; t < 2; ++t) {
       const int v = Mixed(First(key), Second(key), t);
       std::uint8_t* table = nibbles_[b / 8][4 + t];
-      table[v] = static_cast<std::uint8_t>(table[v] | 1u << (b % 8));
-      table[16 + v] = static_cast<std::uint8_t>(table[16 + v] | 1u << (b % 8));
+      table[v] |= bit;
+      table[16 + v] |= bit;
     }
+    for (int t = 0; t < kTables; ++t) sixes_[b / 8][t][Six(First(key), Second(key), t)] |= bit;
   }
 }
 
@@ -652,6 +747,14 @@ void PairFilter::ChooseSecondStage(
 
 bool PairFilter::PassesFirstStage(std::uint8_t first, std::uint8_t second) const {
   if (kind_ == FilterKind::kCover) return coverSet_[first];
+  if (wide_) {
+    for (const auto& group : sixes_) {
+      std::uint8_t held = 0xFF;
+      for (int t = 0; t < kTables; ++t) held &= group[t][Six(first, second, t)];
+      if (held != 0) return true;
+    }
+    return false;
+  }
   for (const auto& group : nibbles_) {
     std::uint8_t held =
         group[0][first & 15] & group[1][first >> 4] & group[2][second & 15] & group[3][second >> 4];
@@ -679,6 +782,13 @@ std::size_t PairFilter::Find(const std::uint8_t* base, std::size_t from, std::si
             : fixed_ == 4 ? FindInCoverSse2<4>
                           : FindInCoverSse2<0>)(cover_.data(), cover_.size(), pairs_.data(), base,
                                                 from, to, out, capacity, count, passed);
+  if (wide_) {
+    auto* find = twoGroups_ ? PickForm<FindInBucketsAvx512<true, 0>, FindInBucketsAvx512<true, 2>,
+                                       FindInBucketsAvx512<true, 4>>(fixed_)
+                            : PickForm<FindInBucketsAvx512<false, 0>, FindInBucketsAvx512<false, 2>,
+                                       FindInBucketsAvx512<false, 4>>(fixed_);
+    return find(sixes_[0][0], pairs_.data(), base, from, to, out, capacity, count, passed);
+  }
   if (kind_ == FilterKind::kBuckets && CpuHasAvx2()) {
     auto* find = twoGroups_ ? PickForm<FindInBucketsAvx2<true, 0>, FindInBucketsAvx2<true, 2>,
                                        FindInBucketsAvx2<true, 4>>(fixed_)

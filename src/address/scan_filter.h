@@ -13,9 +13,13 @@
 // whatever their number, and a position goes on when some bucket holds all
 // six of its nibbles (32 positions at a time with AVX2; 16 with SSSE3, which
 // leaves out the mixed pair). The mixed pair keeps a bucket from letting
-// through every pairing of its first and second bytes. With SSE2 alone there is no byte shuffle:
-// the anchors' first bytes are then drawn from a cover of bytes rare in the code, compared one by
-// one. The second stage is exact: a bitmap of the anchors' pairs, 8 KiB, looked up for each
+// through every pairing of its first and second bytes. With AVX-512 (VBMI)
+// the tables have 64 entries, looked up by six bits: the low six and the
+// high six of either byte, and the low six of each byte xored with the high
+// six of the other; six permutes per 64 positions and group. With SSE2 alone
+// there is no byte shuffle: the anchors' first bytes are then drawn from a
+// cover of bytes rare in the code, compared one by one. The second stage is
+// exact: a bitmap of the anchors' pairs, 8 KiB, looked up for each
 // position the first let through.
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +40,7 @@ struct AnchorChoice {
 };
 
 enum class FilterKind {
+  kBuckets64,  // 64 positions at a time with AVX-512 (BW and VBMI), else kBuckets
   kBuckets,    // with AVX2, else with SSSE3, else a position at a time
   kBuckets16,  // the same, never with AVX2
   kCover,      // SSE2
@@ -105,12 +110,18 @@ class PairFilter {
   bool twoGroups_ = false;  // the second eight buckets hold anchors
   int fixed_ = 0;           // see fixedWrites()
   bool mixed_ = false;      // the first stage looks at the mixed nibbles (AVX2)
+  bool wide_ = false;       // the first stage looks up six bits (AVX-512)
   // Per group of eight buckets and nibble value, the buckets (bits) holding
   // it: [0] low and [1] high nibble of the first byte, [2] low and [3] high
   // of the second, [4] the first's low xor the second's high, [5] the
   // first's high xor the second's low. Each 16-byte table is stored twice,
   // for both 128-bit lanes.
   alignas(32) std::uint8_t nibbles_[2][kTables][32] = {};
+  // The same for the AVX-512 filter, per value of six bits: [0] the first
+  // byte's low six, [1] its high six, [2] and [3] the second's, [4] the
+  // first's low six xor the second's high six, [5] the first's high six xor
+  // the second's low six.
+  alignas(64) std::uint8_t sixes_[2][kTables][64] = {};
   // The cover: the anchors' first bytes.
   std::vector<std::uint8_t> cover_;
   bool coverSet_[256] = {};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "address/cpu_features.h"
 #include "address/pattern.h"
 #include "address/scan.h"
 #include "test_resolver_support.h"

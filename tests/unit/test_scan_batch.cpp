@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "address/cpu_features.h"
 #include "address/pattern.h"
 #include "address/scan.h"
 #include "address/scan_batch.h"
@@ -314,7 +315,8 @@ TEST(PairFilter, VectorPassesAreTheScalarDecisionAndKeepEveryAnchor) {
     bool sampled;
     int fixed;
   };
-  for (FilterKind kind : {FilterKind::kBuckets, FilterKind::kBuckets16, FilterKind::kCover}) {
+  for (FilterKind kind :
+       {FilterKind::kBuckets64, FilterKind::kBuckets, FilterKind::kBuckets16, FilterKind::kCover}) {
     for (const Form form :
          {Form{SecondStage::kPerBlock, false, 0}, Form{SecondStage::kBatched, false, 2},
           Form{SecondStage::kBatched, true, 4}}) {
@@ -328,6 +330,9 @@ TEST(PairFilter, VectorPassesAreTheScalarDecisionAndKeepEveryAnchor) {
           }
         }
         PairFilter filter(kind, choices, lw::address::detail::CodeShares{});
+        // The AVX-512 filter runs wherever the processor has it, and only there.
+        EXPECT_EQ(filter.kind() == FilterKind::kBuckets64,
+                  kind == FilterKind::kBuckets64 && lw::address::CpuHasAvx512Vbmi());
         std::vector<std::uint16_t> anchors;
         for (std::size_t i = 0; i < choices.size(); ++i) {
           const std::uint16_t key = choices[i].keys[filter.chosen()[i]];
@@ -470,6 +475,7 @@ TEST(ScanFirstMatchesSampling, AnchorsOnWhatTheImageHoldsRareWhereTheTableIsWron
   for (auto [method, stage] : {std::pair{ScanMethod::kFast, SecondStage::kChosen},
                                std::pair{ScanMethod::kFast, SecondStage::kPerBlock},
                                std::pair{ScanMethod::kFast, SecondStage::kBatched},
+                               std::pair{ScanMethod::kAvx2, SecondStage::kBatched},
                                std::pair{ScanMethod::kSsse3, SecondStage::kBatched},
                                std::pair{ScanMethod::kSsse3, SecondStage::kChosen},
                                std::pair{ScanMethod::kSse2, SecondStage::kChosen},
