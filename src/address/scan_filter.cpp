@@ -18,8 +18,6 @@
 #define LW_FILTER_AVX2
 #define LW_FILTER_SSSE3
 #define LW_FILTER_INLINE __forceinline
-// MSVC aligns the frames of AVX code itself.
-#define LW_RELOAD_EACH_BLOCK(pointer)
 #define LW_OPAQUE(value)
 #else
 #define LW_FILTER_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx2,bmi,popcnt")))
@@ -30,15 +28,6 @@
 // Gather into a branch per position (it knows what a zero mask leaves) or
 // moves them through vector registers, both slower.
 #define LW_OPAQUE(value) asm("" : "+r"(value))
-#if defined(_WIN64)
-// Keeps the tables in memory rather than in registers across blocks: a YMM
-// value spilled to the stack is not aligned by every compiler on Win64, and
-// loads from the first-level cache cost next to nothing here.
-#define LW_RELOAD_EACH_BLOCK(pointer) asm("" : "+r"(pointer))
-#else
-// Elsewhere the frames of AVX code are aligned: the tables stay in registers.
-#define LW_RELOAD_EACH_BLOCK(pointer)
-#endif
 #endif
 #else
 #define LW_FILTER_X86_64 0
@@ -243,24 +232,18 @@ LW_FILTER_AVX2 std::size_t FindInBucketsAvx2(const std::uint8_t* tables, const s
                                              const std::uint8_t* base, std::size_t from,
                                              std::size_t to, std::size_t* out, std::size_t capacity,
                                              std::size_t* count, std::size_t* passed) {
-#if defined(_WIN64) && !defined(_MSC_VER)
-  // Read from memory at every block (see LW_RELOAD_EACH_BLOCK).
-  const auto* held = reinterpret_cast<const __m256i*>(tables);
-#else
   // A copy of our own, which no write through out can touch: the compiler
   // keeps it in registers instead of loading the tables at every block.
   constexpr int kUsed = kTwoGroups ? 2 * kTables : kTables;
   __m256i held[kUsed];
   for (int i = 0; i < kUsed; ++i)
     held[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(tables) + i);
-#endif
   std::size_t n = 0, through = 0;
   std::size_t q = from;
   while (to - q >= 2 * kBlock && capacity - n >= 2 * kBlock) {
     if (to - q > kPrefetchAhead)
       _mm_prefetch(reinterpret_cast<const char*>(base + q + kPrefetchAhead), _MM_HINT_T0);
     const __m256i* t = held;
-    LW_RELOAD_EACH_BLOCK(t);
     const std::uint64_t hits =
         BucketBlockAvx2<kTwoGroups>(t, base + q) |
         static_cast<std::uint64_t>(BucketBlockAvx2<kTwoGroups>(t, base + q + kBlock)) << 32;
@@ -283,41 +266,34 @@ LW_FILTER_AVX2 std::size_t FindInBucketsAvx2(const std::uint8_t* tables, const s
 // so a byte is its own low six and the byte shifted down by two (within its
 // 16-bit lane: the bits shifted in from the next byte land above the six)
 // its high six. t holds the group's tables, 64 bytes each.
-LW_FILTER_AVX512 LW_FILTER_INLINE __m512i Table512(const std::uint8_t* t, int i) {
-  return _mm512_loadu_si512(t + 64 * i);
-}
-
 // The plain form's header (GCC 12) warns of the undefined value it merges
 // into; with every lane selected the zeroing form is the same instruction.
 LW_FILTER_AVX512 LW_FILTER_INLINE __m512i Permute(__m512i index, __m512i table) {
   return _mm512_maskz_permutexvar_epi8(~__mmask64{0}, index, table);
 }
 
-LW_FILTER_AVX512 LW_FILTER_INLINE __mmask64 GroupAvx512(const std::uint8_t* t, __m512i x0,
-                                                        __m512i h0, __m512i x1, __m512i h1,
-                                                        __m512i m0, __m512i m1) {
-  const __m512i first = _mm512_ternarylogic_epi64(
-      Permute(x0, Table512(t, 0)), Permute(h0, Table512(t, 1)), Permute(x1, Table512(t, 2)), 0x80);
-  const __m512i second = _mm512_ternarylogic_epi64(
-      Permute(h1, Table512(t, 3)), Permute(m0, Table512(t, 4)), Permute(m1, Table512(t, 5)), 0x80);
+LW_FILTER_AVX512 LW_FILTER_INLINE __mmask64 GroupAvx512(const __m512i* g, __m512i x0, __m512i h0,
+                                                        __m512i x1, __m512i h1, __m512i m0,
+                                                        __m512i m1) {
+  const __m512i first =
+      _mm512_ternarylogic_epi64(Permute(x0, g[0]), Permute(h0, g[1]), Permute(x1, g[2]), 0x80);
+  const __m512i second =
+      _mm512_ternarylogic_epi64(Permute(h1, g[3]), Permute(m0, g[4]), Permute(m1, g[5]), 0x80);
   return _mm512_test_epi8_mask(first, second);
 }
 
 template <bool kTwoGroups>
-LW_FILTER_AVX512 LW_FILTER_INLINE std::uint64_t BucketBlockAvx512(const std::uint8_t* t, __m512i x0,
+LW_FILTER_AVX512 LW_FILTER_INLINE std::uint64_t BucketBlockAvx512(const __m512i* t, __m512i x0,
                                                                   __m512i x1) {
   const __m512i h0 = _mm512_srli_epi16(x0, 2);
   const __m512i h1 = _mm512_srli_epi16(x1, 2);
   const __m512i m0 = _mm512_xor_si512(x0, h1);
   const __m512i m1 = _mm512_xor_si512(h0, x1);
   __mmask64 any = GroupAvx512(t, x0, h0, x1, h1, m0, m1);
-  if constexpr (kTwoGroups) any |= GroupAvx512(t + 64 * kTables, x0, h0, x1, h1, m0, m1);
+  if constexpr (kTwoGroups) any |= GroupAvx512(t + kTables, x0, h0, x1, h1, m0, m1);
   return static_cast<std::uint64_t>(any);
 }
 
-// The tables are read where they lie at every block: the permutes take them
-// from the first-level cache as an operand, and no ZMM value is kept in a
-// frame (on Win64 not every compiler aligns one).
 template <bool kTwoGroups, int kForm>
 LW_FILTER_AVX512 std::size_t FindInBucketsAvx512(const std::uint8_t* tables,
                                                  const std::uint64_t* pairs,
@@ -325,12 +301,18 @@ LW_FILTER_AVX512 std::size_t FindInBucketsAvx512(const std::uint8_t* tables,
                                                  std::size_t to, std::size_t* out,
                                                  std::size_t capacity, std::size_t* count,
                                                  std::size_t* passed) {
+  // A copy of our own, which no write through out can touch, so that the
+  // tables stay in registers: read at every block they would take most of
+  // the loads each cycle can start.
+  constexpr int kUsed = kTwoGroups ? 2 * kTables : kTables;
+  __m512i held[kUsed];
+  for (int i = 0; i < kUsed; ++i) held[i] = _mm512_loadu_si512(tables + 64 * i);
   std::size_t n = 0, through = 0;
   std::size_t q = from;
   while (to - q >= 2 * kBlock && capacity - n >= 2 * kBlock) {
     if (to - q > kPrefetchAhead)
       _mm_prefetch(reinterpret_cast<const char*>(base + q + kPrefetchAhead), _MM_HINT_T0);
-    const std::uint64_t hits = BucketBlockAvx512<kTwoGroups>(tables, _mm512_loadu_si512(base + q),
+    const std::uint64_t hits = BucketBlockAvx512<kTwoGroups>(held, _mm512_loadu_si512(base + q),
                                                              _mm512_loadu_si512(base + q + 1));
     n = RunSecondStage<kForm>(hits, base, pairs, q, out, n, through);
     q += 2 * kBlock;
@@ -339,7 +321,7 @@ LW_FILTER_AVX512 std::size_t FindInBucketsAvx512(const std::uint8_t* tables,
     // Half a step: the loads leave the bytes past the block unread.
     const __mmask64 block = 0xFFFFFFFF;
     const std::uint64_t hits =
-        BucketBlockAvx512<kTwoGroups>(tables, _mm512_maskz_loadu_epi8(block, base + q),
+        BucketBlockAvx512<kTwoGroups>(held, _mm512_maskz_loadu_epi8(block, base + q),
                                       _mm512_maskz_loadu_epi8(block, base + q + 1)) &
         block;
     n = RunSecondStage<kForm>(hits, base, pairs, q, out, n, through);
@@ -402,7 +384,6 @@ LW_FILTER_SSSE3 std::size_t FindInBucketsSsse3(const std::uint8_t* tables,
     if (to - q > kPrefetchAhead)
       _mm_prefetch(reinterpret_cast<const char*>(base + q + kPrefetchAhead), _MM_HINT_T0);
     const std::uint8_t* t = tables;
-    LW_RELOAD_EACH_BLOCK(t);
     std::uint64_t hits = 0;
     for (unsigned h = 0; h < 4; ++h)
       hits |= static_cast<std::uint64_t>(BucketHalfSsse3<kTwoGroups>(t, base + q + 16 * h))
@@ -414,7 +395,6 @@ LW_FILTER_SSSE3 std::size_t FindInBucketsSsse3(const std::uint8_t* tables,
     if (to - q > kPrefetchAhead)
       _mm_prefetch(reinterpret_cast<const char*>(base + q + kPrefetchAhead), _MM_HINT_T0);
     const std::uint8_t* t = tables;
-    LW_RELOAD_EACH_BLOCK(t);
     const std::uint64_t hits = BucketHalfSsse3<kTwoGroups>(t, base + q) |
                                (BucketHalfSsse3<kTwoGroups>(t, base + q + 16) << 16);
     n = RunSecondStage<kForm>(hits, base, pairs, q, out, n, through);
