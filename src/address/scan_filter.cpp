@@ -1,6 +1,7 @@
 #include "address/scan_filter.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -294,6 +295,13 @@ LW_FILTER_AVX512 LW_FILTER_INLINE std::uint64_t BucketBlockAvx512(const __m512i*
   return static_cast<std::uint64_t>(any);
 }
 
+// Byte i of a permute of two lines by this index is byte i + 1 of the two.
+constexpr std::array<std::uint8_t, 64> kOneFurther = [] {
+  std::array<std::uint8_t, 64> index{};
+  for (int i = 0; i < 64; ++i) index[i] = static_cast<std::uint8_t>(i + 1);
+  return index;
+}();
+
 template <bool kTwoGroups, int kForm>
 LW_FILTER_AVX512 std::size_t FindInBucketsAvx512(const std::uint8_t* tables,
                                                  const std::uint64_t* pairs,
@@ -309,9 +317,33 @@ LW_FILTER_AVX512 std::size_t FindInBucketsAvx512(const std::uint8_t* tables,
   for (int i = 0; i < kUsed; ++i) held[i] = _mm512_loadu_si512(tables + 64 * i);
   std::size_t n = 0, through = 0;
   std::size_t q = from;
-  while (to - q >= 2 * kBlock && capacity - n >= 2 * kBlock) {
+  // Up to the next 64-byte boundary with two loads that cross it.
+  const auto misaligned = reinterpret_cast<std::uintptr_t>(base + q) % (2 * kBlock);
+  if (misaligned != 0 && to - q >= 2 * kBlock && capacity - n >= 2 * kBlock) {
+    const std::size_t ahead = 2 * kBlock - misaligned;
+    const std::uint64_t hits = BucketBlockAvx512<kTwoGroups>(held, _mm512_loadu_si512(base + q),
+                                                             _mm512_loadu_si512(base + q + 1)) &
+                               ((std::uint64_t{1} << ahead) - 1);
+    n = RunSecondStage<kForm>(hits, base, pairs, q, out, n, through);
+    q += ahead;
+  }
+  // From there each line is loaded whole and once: the bytes one further
+  // come from it and the next line by a two-source byte permute. A 64-byte
+  // load across two lines, one per step, cost the pass about half its speed
+  // over memory.
+  const __m512i oneFurther = _mm512_loadu_si512(kOneFurther.data());
+  while (to - q >= 4 * kBlock && capacity - n >= 2 * kBlock) {
     if (to - q > kPrefetchAhead)
       _mm_prefetch(reinterpret_cast<const char*>(base + q + kPrefetchAhead), _MM_HINT_T0);
+    const __m512i line = _mm512_load_si512(base + q);
+    const __m512i next = _mm512_load_si512(base + q + 2 * kBlock);
+    const std::uint64_t hits =
+        BucketBlockAvx512<kTwoGroups>(held, line, _mm512_permutex2var_epi8(line, oneFurther, next));
+    n = RunSecondStage<kForm>(hits, base, pairs, q, out, n, through);
+    q += 2 * kBlock;
+  }
+  // The last line, which has no next to read.
+  if (to - q >= 2 * kBlock && capacity - n >= 2 * kBlock) {
     const std::uint64_t hits = BucketBlockAvx512<kTwoGroups>(held, _mm512_loadu_si512(base + q),
                                                              _mm512_loadu_si512(base + q + 1));
     n = RunSecondStage<kForm>(hits, base, pairs, q, out, n, through);

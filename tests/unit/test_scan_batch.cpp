@@ -362,14 +362,17 @@ TEST(PairFilter, VectorPassesAreTheScalarDecisionAndKeepEveryAnchor) {
         EXPECT_EQ(filter.fixedWrites(), form.fixed);
         std::vector<std::size_t> found(bytes.size());
         std::size_t count = 0, passed = 0;
+        // Starts at many offsets within and past a 64-byte line.
+        const std::size_t from = static_cast<std::size_t>(round) * 7 % 150;
         const std::size_t to = bytes.size() - 1;
         const std::size_t stop =
-            filter.Find(bytes.data(), 5, to, found.data(), found.size(), &count, &passed);
-        EXPECT_EQ(stop, 5 + (to - 5) / 32 * 32);
+            filter.Find(bytes.data(), from, to, found.data(), found.size(), &count, &passed);
+        EXPECT_LE(stop, to);
+        EXPECT_LT(to - stop, 32u);
         found.resize(count);
         std::vector<std::size_t> expected;
         std::size_t firstStage = 0;
-        for (std::size_t q = 5; q < stop; ++q) {
+        for (std::size_t q = from; q < stop; ++q) {
           firstStage += filter.PassesFirstStage(bytes[q], bytes[q + 1]);
           if (filter.Passes(bytes[q], bytes[q + 1])) expected.push_back(q);
         }
