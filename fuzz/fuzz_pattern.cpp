@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "address/cpu_features.h"
 #include "address/pattern.h"
 #include "address/scan.h"
 
