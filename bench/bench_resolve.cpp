@@ -486,8 +486,8 @@ void BM_OnePassScaling(benchmark::State& state) {
 }
 
 // MiB x signatures x code, the best tier; the table's signatures also with
-// the AVX2, SSSE3 and SSE2 tiers at 64 and 256 MiB. One image at a time is kept, so the runs
-// of one image follow each other.
+// the AVX2, SSSE3 and SSE2 tiers at 64 and 256 MiB. One image at a time is
+// kept, so the runs of one image follow each other.
 void ScalingArgs(benchmark::internal::Benchmark* b) {
   for (std::int64_t mib : {16, 64, 256})
     for (std::int64_t patterns : {10, 103, 500})

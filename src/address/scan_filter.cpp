@@ -295,6 +295,18 @@ LW_FILTER_AVX512 LW_FILTER_INLINE std::uint64_t BucketBlockAvx512(const __m512i*
   return static_cast<std::uint64_t>(any);
 }
 
+// The first stage over the positions of `positions` (bit i for at + i, the
+// low bits) from two unaligned loads that leave the bytes past them and the
+// one after unread.
+template <bool kTwoGroups>
+LW_FILTER_AVX512 LW_FILTER_INLINE std::uint64_t BucketsAtAvx512(const __m512i* t,
+                                                                const std::uint8_t* at,
+                                                                __mmask64 positions) {
+  return BucketBlockAvx512<kTwoGroups>(t, _mm512_maskz_loadu_epi8(positions, at),
+                                       _mm512_maskz_loadu_epi8(positions, at + 1)) &
+         positions;
+}
+
 // Byte i of a permute of two lines by this index is byte i + 1 of the two.
 constexpr std::array<std::uint8_t, 64> kOneFurther = [] {
   std::array<std::uint8_t, 64> index{};
@@ -317,13 +329,12 @@ LW_FILTER_AVX512 std::size_t FindInBucketsAvx512(const std::uint8_t* tables,
   for (int i = 0; i < kUsed; ++i) held[i] = _mm512_loadu_si512(tables + 64 * i);
   std::size_t n = 0, through = 0;
   std::size_t q = from;
-  // Up to the next 64-byte boundary with two loads that cross it.
+  // Up to the next 64-byte boundary.
   const auto misaligned = reinterpret_cast<std::uintptr_t>(base + q) % (2 * kBlock);
   if (misaligned != 0 && to - q >= 2 * kBlock && capacity - n >= 2 * kBlock) {
     const std::size_t ahead = 2 * kBlock - misaligned;
-    const std::uint64_t hits = BucketBlockAvx512<kTwoGroups>(held, _mm512_loadu_si512(base + q),
-                                                             _mm512_loadu_si512(base + q + 1)) &
-                               ((std::uint64_t{1} << ahead) - 1);
+    const std::uint64_t hits =
+        BucketsAtAvx512<kTwoGroups>(held, base + q, (std::uint64_t{1} << ahead) - 1);
     n = RunSecondStage<kForm>(hits, base, pairs, q, out, n, through);
     q += ahead;
   }
@@ -344,18 +355,13 @@ LW_FILTER_AVX512 std::size_t FindInBucketsAvx512(const std::uint8_t* tables,
   }
   // The last line, which has no next to read.
   if (to - q >= 2 * kBlock && capacity - n >= 2 * kBlock) {
-    const std::uint64_t hits = BucketBlockAvx512<kTwoGroups>(held, _mm512_loadu_si512(base + q),
-                                                             _mm512_loadu_si512(base + q + 1));
+    const std::uint64_t hits = BucketsAtAvx512<kTwoGroups>(held, base + q, ~__mmask64{0});
     n = RunSecondStage<kForm>(hits, base, pairs, q, out, n, through);
     q += 2 * kBlock;
   }
   if (to - q >= kBlock && capacity - n >= kBlock) {
-    // Half a step: the loads leave the bytes past the block unread.
-    const __mmask64 block = 0xFFFFFFFF;
-    const std::uint64_t hits =
-        BucketBlockAvx512<kTwoGroups>(held, _mm512_maskz_loadu_epi8(block, base + q),
-                                      _mm512_maskz_loadu_epi8(block, base + q + 1)) &
-        block;
+    // Half a step.
+    const std::uint64_t hits = BucketsAtAvx512<kTwoGroups>(held, base + q, 0xFFFFFFFF);
     n = RunSecondStage<kForm>(hits, base, pairs, q, out, n, through);
     q += kBlock;
   }
