@@ -67,7 +67,14 @@ documents="$WINEPREFIX/drive_c/users/$(id -un)/Documents"
 if [ -L "$documents" ]; then rm "$documents" && mkdir "$documents"; fi
 
 run_suite "Linux: unit and scenario tests" default
+# Debian's wineserver runs with -p0: it shuts down the moment its last program
+# ends, and a program started in that moment is killed with status 1 before
+# it runs (about once in 3000 back-to-back starts). One server is held for the
+# whole Windows suite, and stopped after it.
+/usr/lib/wine/wineserver -w
+/usr/lib/wine/wineserver -p
 run_suite "Windows: scenario tests under Wine, DLL checks" windows
+/usr/lib/wine/wineserver -k
 run_suite "Linux under ASan and UBSan" sanitize
 run_suite "Linux under ThreadSanitizer" tsan
 run_suite "Fuzz targets, briefly" fuzz

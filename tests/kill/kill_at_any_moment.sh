@@ -21,12 +21,46 @@ prefix=""
 [ -n "$emulator" ] && prefix="Z:"
 work=$(mktemp -d "${TMPDIR:-/tmp}/lw-kill-XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# Debian's wineserver shuts down the moment its last program ends, and a
+# program started in that moment is killed with status 1 before it runs: with
+# hundreds of starts in a row that happens. An idle program (cmd waiting on a
+# pipe this script holds) keeps the server up until the script ends.
+# Its own start can fall in such a moment too, so it is tried three times.
+hold_server_up() {
+  local try up
+  for try in 1 2 3; do
+    coproc holder { $emulator cmd /c "echo up& pause" 2>/dev/null; }
+    hold=${holder[1]}
+    if read -r -t 60 -u "${holder[0]}" up && [ "${up%$'\r'}" = up ]; then return 0; fi
+    eval "exec $hold>&-" 2>/dev/null
+    wait
+  done
+  return 1
+}
+if [ -n "$emulator" ]; then
+  trap 'eval "exec $hold>&-" 2>/dev/null; wait; rm -rf "$work"' EXIT
+  if ! hold_server_up; then
+    echo "FAIL: the program that holds Wine's server up did not start"
+    exit 1
+  fi
+fi
 cache=Data/F4SE/Plugins/Lanternwick.mem
 other=$'[010A3D80]\r\nTESForm::GetWeight=0x00001000\r\n'
 
-run() {  # GAME SCENARIO TRANSCRIPT
+run() {  # GAME SCENARIO TRANSCRIPT; what it printed goes to GAME/run.out
   $emulator "$sim" "$prefix$here/$2" --game-dir "$prefix$1" --plugin "$prefix$plugin" \
-    --transcript "$prefix$3" >/dev/null 2>&1
+    --transcript "$prefix$3" >"$1/run.out" 2>&1
+}
+
+# What a failed start left, so a rare failure can be read from one log (the
+# first three failures only).
+tell() {  # GAME STATUS
+  [ "$failed" -lt 3 ] || return 0
+  echo "  exit status $2; it printed:"
+  tail -n 20 "$1/run.out" | sed 's/^/    /'
+  echo "  the cache file after the kill:"
+  sed 's/^/    /' "$1/killed.mem" 2>/dev/null | cat -A | head -n 40
+  [ -f "$1/check.jsonl" ] && { echo "  its transcript ends:"; tail -n 10 "$1/check.jsonl" | sed 's/^/    /'; }
 }
 
 # A right file to repair from, made once.
@@ -40,8 +74,11 @@ fi
 failed=0
 check() {  # GAME KIND MOMENT
   local game=$1 what="$2 killed at $3 ms"
-  if ! run "$game" kill_check.json "$game/check.jsonl"; then
+  run "$game" kill_check.json "$game/check.jsonl"
+  local status=$?
+  if [ $status -ne 0 ]; then
     echo "FAIL: $what: the next start did not run to its end"
+    tell "$game" $status
     failed=$((failed + 1))
     return
   fi
@@ -58,6 +95,7 @@ check() {  # GAME KIND MOMENT
   fi
   if [ -n "$why" ]; then
     echo "FAIL: $what: $why"
+    tell "$game" 0
     failed=$((failed + 1))
   fi
 }
@@ -78,6 +116,7 @@ for ((i = 0; i < kills; i++)); do
     # Only the simulator is killed, not this script's process group.
     (timeout --foreground -s KILL "$seconds" $emulator "$sim" "$prefix$here/$scenario" --game-dir "$prefix$game" \
       --plugin "$prefix$plugin" >/dev/null 2>&1) 2>/dev/null
+    cp "$game/$cache" "$game/killed.mem" 2>/dev/null
     check "$game" "$kind" "$moment"
     rm -rf "$game"
   done
