@@ -70,9 +70,12 @@ run_suite "Linux: unit and scenario tests" default
 # Debian's wineserver runs with -p0: it shuts down the moment its last program
 # ends, and a program started in that moment is killed with status 1 before
 # it runs (about once in 3000 back-to-back starts). One server is held for the
-# whole Windows suite, and stopped after it.
+# whole Windows suite, and stopped after it. Its session (services, devices)
+# is started here with no standard handles: those programs live as long as
+# the server, and a test whose output pipe they held would never end.
 /usr/lib/wine/wineserver -w
 /usr/lib/wine/wineserver -p
+/usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
 run_suite "Windows: scenario tests under Wine, DLL checks" windows
 /usr/lib/wine/wineserver -k
 run_suite "Linux under ASan and UBSan" sanitize

@@ -24,21 +24,30 @@ trap 'rm -rf "$work"' EXIT
 # Debian's wineserver shuts down the moment its last program ends, and a
 # program started in that moment is killed with status 1 before it runs: with
 # hundreds of starts in a row that happens. An idle program (cmd waiting on a
-# pipe this script holds) keeps the server up until the script ends.
-# Its own start can fall in such a moment too, so it is tried three times.
+# pipe this script holds open) keeps the server up until the script ends. It
+# gets no other handle: if it starts Wine's services they inherit its handles,
+# and must not hold the test's output open. Its own start can fall in such a
+# moment too, so it is tried three times.
 hold_server_up() {
-  local try up
+  local try waited
+  mkfifo "$work/hold"
   for try in 1 2 3; do
-    coproc holder { $emulator cmd /c "echo up& pause" 2>/dev/null; }
-    hold=${holder[1]}
-    if read -r -t 60 -u "${holder[0]}" up && [ "${up%$'\r'}" = up ]; then return 0; fi
-    eval "exec $hold>&-" 2>/dev/null
-    wait
+    rm -f "$work/up"
+    $emulator cmd /c "echo up>$prefix$work/up& pause" <"$work/hold" >/dev/null 2>&1 &
+    holder=$!
+    exec 9>"$work/hold"
+    for ((waited = 0; waited < 600; waited++)); do
+      [ -s "$work/up" ] && return 0
+      kill -0 $holder 2>/dev/null || break
+      sleep 0.1
+    done
+    exec 9>&-
+    wait $holder
   done
   return 1
 }
 if [ -n "$emulator" ]; then
-  trap 'eval "exec $hold>&-" 2>/dev/null; wait; rm -rf "$work"' EXIT
+  trap 'exec 9>&-; wait; rm -rf "$work"' EXIT
   if ! hold_server_up; then
     echo "FAIL: the program that holds Wine's server up did not start"
     exit 1
