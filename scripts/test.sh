@@ -67,12 +67,12 @@ documents="$WINEPREFIX/drive_c/users/$(id -un)/Documents"
 if [ -L "$documents" ]; then rm "$documents" && mkdir "$documents"; fi
 
 run_suite "Linux: unit and scenario tests" default
-# Debian's wineserver runs with -p0: it shuts down the moment its last program
-# ends, and a program started in that moment is killed with status 1 before
-# it runs (about once in 3000 back-to-back starts). One server is held for the
-# whole Windows suite, and stopped after it. Its session (services, devices)
-# is started here with no standard handles: those programs live as long as
-# the server, and a test whose output pipe they held would never end.
+# One Wine server held up for the whole Windows suite, and Wine's session
+# (services, devices) started once, with no standard handles: those programs
+# live as long as the server, and a test whose output pipe they held would
+# never end. Debian's wrapper starts the server with -p0, so it shut down and
+# the session started afresh around every program: 3.4 s per scenario test
+# instead of 0.6.
 /usr/lib/wine/wineserver -w
 /usr/lib/wine/wineserver -p
 /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true

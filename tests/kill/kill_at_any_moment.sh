@@ -21,38 +21,6 @@ prefix=""
 [ -n "$emulator" ] && prefix="Z:"
 work=$(mktemp -d "${TMPDIR:-/tmp}/lw-kill-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-# Debian's wineserver shuts down the moment its last program ends, and a
-# program started in that moment is killed with status 1 before it runs: with
-# hundreds of starts in a row that happens. An idle program (cmd waiting on a
-# pipe this script holds open) keeps the server up until the script ends. It
-# gets no other handle: if it starts Wine's services they inherit its handles,
-# and must not hold the test's output open. Its own start can fall in such a
-# moment too, so it is tried three times.
-hold_server_up() {
-  local try waited
-  mkfifo "$work/hold"
-  for try in 1 2 3; do
-    rm -f "$work/up"
-    $emulator cmd /c "echo up>$prefix$work/up& pause" <"$work/hold" >/dev/null 2>&1 &
-    holder=$!
-    exec 9>"$work/hold"
-    for ((waited = 0; waited < 600; waited++)); do
-      [ -s "$work/up" ] && return 0
-      kill -0 $holder 2>/dev/null || break
-      sleep 0.1
-    done
-    exec 9>&-
-    wait $holder
-  done
-  return 1
-}
-if [ -n "$emulator" ]; then
-  trap 'exec 9>&-; wait; rm -rf "$work"' EXIT
-  if ! hold_server_up; then
-    echo "FAIL: the program that holds Wine's server up did not start"
-    exit 1
-  fi
-fi
 cache=Data/F4SE/Plugins/Lanternwick.mem
 other=$'[010A3D80]\r\nTESForm::GetWeight=0x00001000\r\n'
 
@@ -80,11 +48,29 @@ if ! run "$work/right" kill_cold.json "$work/right.jsonl"; then
   exit 1
 fi
 
+# Under Wine a start now and then dies with status 1 before it prints or
+# writes anything, the cache file untouched: about once in 5000 starts here,
+# a bare "lanternwick-sim --help" too, with Wine's server held up or not. It
+# is Wine's: a fault in the plugin or the simulator prints and ends with its
+# exception code, and the simulator's own failures print or write the
+# transcript. Such a start is run again, once, and counted; more than two in
+# one test fail it.
 failed=0
+silent=0
+died_silently() {  # GAME STATUS
+  [ -n "$emulator" ] && [ "$2" -eq 1 ] && [ ! -s "$1/run.out" ] && [ ! -e "$1/check.jsonl" ] &&
+    cmp -s "$1/$cache" "$1/killed.mem"
+}
 check() {  # GAME KIND MOMENT
   local game=$1 what="$2 killed at $3 ms"
   run "$game" kill_check.json "$game/check.jsonl"
   local status=$?
+  if died_silently "$game" $status; then
+    silent=$((silent + 1))
+    echo "note: $what: the next start died with status 1 before it printed anything; run again"
+    run "$game" kill_check.json "$game/check.jsonl"
+    status=$?
+  fi
   if [ $status -ne 0 ]; then
     echo "FAIL: $what: the next start did not run to its end"
     tell "$game" $status
@@ -130,5 +116,9 @@ for ((i = 0; i < kills; i++)); do
     rm -rf "$game"
   done
 done
-echo "kill test: $((2 * kills)) kills, $failed failures"
+if [ $silent -gt 2 ]; then
+  echo "FAIL: $silent starts died before they printed anything"
+  failed=$((failed + 1))
+fi
+echo "kill test: $((2 * kills)) kills, $failed failures, $silent starts run again"
 [ $failed -eq 0 ]
