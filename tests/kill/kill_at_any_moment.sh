@@ -49,12 +49,12 @@ if ! run "$work/right" kill_cold.json "$work/right.jsonl"; then
 fi
 
 # Under Wine a start now and then dies with status 1 before it prints or
-# writes anything, the cache file untouched: about once in 5000 starts here,
-# a bare "lanternwick-sim --help" too, with Wine's server held up or not. It
-# is Wine's: a fault in the plugin or the simulator prints and ends with its
-# exception code, and the simulator's own failures print or write the
-# transcript. Such a start is run again, once, and counted; more than two in
-# one test fail it.
+# writes anything, the cache file untouched: 5 of about 18000 checked starts
+# here, a bare "lanternwick-sim --help" too, with Wine's server held up or
+# not. It is Wine's: a fault in the plugin or the simulator prints and ends
+# with its exception code, and the simulator's own failures print or write
+# the transcript. Such a start is run again, once, and counted; more than two
+# in one test fail it.
 failed=0
 silent=0
 died_silently() {  # GAME STATUS
